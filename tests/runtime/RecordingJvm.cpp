@@ -16,6 +16,7 @@
 #define _JNI_IMPLEMENTATION_
 #include <jni.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -905,6 +906,35 @@ void takeProperties(const JavaVMInitArgs& args) {
     }
 }
 
+std::vector<std::wstring> archivesOnPaths(const JavaVMInitArgs& args) {
+    static constexpr std::string_view kPathOptions[] = {"-Djava.class.path=", "--module-path="};
+    std::vector<std::wstring> archives;
+    for (jint i = 0; i < args.nOptions; ++i) {
+        std::string_view option = args.options[i].optionString;
+        for (const std::string_view prefix : kPathOptions) {
+            if (option.rfind(prefix, 0) != 0) continue;
+            option.remove_prefix(prefix.size());
+            while (!option.empty()) {
+                const std::size_t end = std::min(option.find(';'), option.size());
+                const std::u16string entry = fromAnsi(option.substr(0, end));
+                if (!entry.empty()) archives.emplace_back(entry.begin(), entry.end());
+                option.remove_prefix(std::min(end + 1, option.size()));
+            }
+        }
+    }
+    return archives;
+}
+
+// A real VM keeps its class-path and module-path archives open, sharing
+// reading and writing but not deletion, until the process ends.
+void holdArchives(const JavaVMInitArgs& args) {
+    for (const std::wstring& archive : archivesOnPaths(args)) {
+        const HANDLE held = ::CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (held != INVALID_HANDLE_VALUE) record("holds " + toUtf8(archive));
+    }
+}
+
 jint create(JavaVM** javaVm, void** env, const JavaVMInitArgs& args) {
     for (jint i = 0; i < args.nOptions; ++i)
         if (args.options[i].optionString == nullptr) return JNI_EINVAL;
@@ -919,6 +949,7 @@ jint create(JavaVM** javaVm, void** env, const JavaVMInitArgs& args) {
     if (reading.config.failCreation) return *reading.config.failCreation;
     vm().config = reading.config;
     takeProperties(args);
+    holdArchives(args);
     vm().created = true;
     *env = attach("main");
     *javaVm = theJavaVm();

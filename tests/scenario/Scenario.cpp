@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -249,8 +250,11 @@ RunResult Scenario::run(const fs::path& exe, const RunOptions& options) {
     const fs::path logDir = options.logDir.empty() ? temp_ : options.logDir;
     std::vector<fs::path> logsBefore = logFiles(logDir);
     RunResult result;
-    const fs::path outFile = dir_ / "run.out";
-    const fs::path errFile = dir_ / "run.err";
+    // Runs may overlap (a second instance beside a first), so each has files of its own.
+    static std::atomic<int> runs{0};
+    const std::string stem = "run" + std::to_string(runs++);
+    const fs::path outFile = dir_ / (stem + ".out");
+    const fs::path errFile = dir_ / (stem + ".err");
     const ChildResult child = spawnAndWait(argv, env, outFile, errFile, options.timeoutSeconds);
     EXPECT_FALSE(child.timedOut) << exe << " did not end within " << options.timeoutSeconds << " s";
     result.exitCode = child.exitCode;

@@ -120,6 +120,7 @@ TestRuntime& TestRuntime::throwFrom(std::string method, std::string exceptionTex
     return addVmDirective("throw " + method + " " + exceptionText);
 }
 TestRuntime& TestRuntime::refuseNatives(std::string className) { return addVmDirective("refuse-natives " + className); }
+TestRuntime& TestRuntime::mainWaitsFor(std::string fileName) { return addVmDirective("main-waits-for " + fileName); }
 
 TestRuntime& TestRuntime::addVmDirective(std::string line) {
     vmDirectives_.push_back(std::move(line));

@@ -74,6 +74,8 @@ public:
     // A call of the method returns with an exception pending whose toString() gives the text.
     TestRuntime& throwFrom(std::string method, std::string exceptionText);
     TestRuntime& refuseNatives(std::string className);
+    // The entry class's main returns only once a file of that name exists beside jvm.dll.
+    TestRuntime& mainWaitsFor(std::string fileName);
 
     // Lays the files out, over whatever the folder already holds.
     TestRuntime& create();
@@ -101,7 +103,8 @@ public:
     // "element ..." lines (UTF-8), "ExceptionDescribe <text>", "ExceptionClear <text>",
     // "RegisterNatives <class> <count>" with a "native <name> <signature>" line each,
     // "AttachCurrentThread[AsDaemon] <thread>", "DetachCurrentThread <thread>",
-    // "DestroyJavaVM"; a fault ends it with "unimplemented JNI function <slot>" or
+    // "DestroyJavaVM", "holds <path>" for each class-path or module-path archive kept
+    // open until the process ends (UTF-8); a fault ends it with "unimplemented JNI function <slot>" or
     // "JNI misuse: <what>".
     std::vector<std::string> jvmCalls() const;
     // The "option" lines of the creation call, without the prefix.

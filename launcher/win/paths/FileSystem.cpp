@@ -16,15 +16,12 @@ std::uint64_t fileTimeValue(const FILETIME& time) {
     return static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
 }
 
-struct DirectoryEntry {
-    std::string name;
-    DWORD attributes;
-};
+}  // namespace
 
-std::vector<DirectoryEntry> listDirectory(const std::string& prefix) {
+std::vector<DirectoryEntry> listDirectory(const std::string& prefix, std::string_view pattern) {
     std::vector<DirectoryEntry> entries;
     WIN32_FIND_DATAA found;
-    UniqueFindHandle search(::FindFirstFileA((prefix + "*.*").c_str(), &found));
+    UniqueFindHandle search(::FindFirstFileA((prefix + std::string(pattern)).c_str(), &found));
     if (!search) return entries;
     do {
         const std::string name = found.cFileName;
@@ -32,8 +29,6 @@ std::vector<DirectoryEntry> listDirectory(const std::string& prefix) {
     } while (::FindNextFileA(search.get(), &found));
     return entries;
 }
-
-}  // namespace
 
 bool pathExists(std::string_view path, std::uint64_t* lastWriteTime) {
     if (path::isDriveRootForm(path)) return true;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavik::paths {
 
@@ -11,6 +12,15 @@ namespace tavik::paths {
 // time (a FILETIME value) goes to `lastWriteTime` when given.
 bool pathExists(std::string_view path, std::uint64_t* lastWriteTime = nullptr);
 bool pathExists(std::u16string_view path, std::uint64_t* lastWriteTime = nullptr);
+
+struct DirectoryEntry {
+    std::string name;
+    std::uint32_t attributes;  // FILE_ATTRIBUTE_...
+};
+
+// The entries of the directory `prefix` (ending in "\") whose names match
+// the search pattern, "." and ".." left out, in the order of the search.
+std::vector<DirectoryEntry> listDirectory(const std::string& prefix, std::string_view pattern = "*.*");
 
 // Whether removeDirectoryContents also empties and removes the direct
 // subdirectories; anything deeper always stays.

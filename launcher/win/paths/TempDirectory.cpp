@@ -10,6 +10,7 @@
 #include "common/win/WideText.h"
 #include "launcher/core/ConfigIds.h"
 #include "launcher/core/Log.h"
+#include "launcher/core/RunDirectoryNames.h"
 #include "launcher/win/paths/AnsiPath.h"
 #include "launcher/win/paths/FileSystem.h"
 #include "launcher/win/paths/TempBase.h"
@@ -19,6 +20,47 @@ namespace tavik::paths {
 namespace {
 
 constexpr int kTempDirectoryAttempts = 10;
+
+// This run's placeholder, held open without sharing deletion until the
+// process ends: that is what tells other launchers the directory is in use.
+struct HeldPlaceholder {
+    std::string path;
+    UniqueHandle handle;
+};
+
+HeldPlaceholder& heldPlaceholder() {
+    static HeldPlaceholder held;
+    return held;
+}
+
+// Not inheritable: a child process must not keep the directory alive.
+UniqueHandle holdPlaceholder(const std::string& path) {
+    return UniqueHandle(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+void releasePlaceholder(HeldPlaceholder& held) {
+    if (!held.handle) return;
+    held.handle.reset();
+    ::DeleteFileA(held.path.c_str());
+}
+
+// A run directory whose placeholder is gone or can be deleted belongs to a
+// launcher that has ended; one still running holds its placeholder open.
+void removeEndedRunDirectories(const std::string& base) {
+    const std::string prefix = endsWithPathSeparator(base) ? base : base + "\\";
+    for (const DirectoryEntry& entry : listDirectory(prefix, path::kRunDirectoryPattern)) {
+        if (!(entry.attributes & FILE_ATTRIBUTE_DIRECTORY) || (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        const auto placeholder = path::placeholderOfRunDirectory(entry.name);
+        if (!placeholder) continue;
+        if (!::DeleteFileA((prefix + *placeholder).c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) continue;
+        const std::string directory = prefix + entry.name;
+        log::logLine(u"removing ended run directory %S", directory);
+        removeDirectoryContents(directory, Subdirectories::Emptied);
+        ::RemoveDirectoryA(directory.c_str());
+    }
+}
 
 }  // namespace
 
@@ -50,15 +92,24 @@ std::string tempFileName() {
 }
 
 std::string createTempDirectory() {
+    removeEndedRunDirectories(tempBaseDirectory());
+    HeldPlaceholder& held = heldPlaceholder();
     for (int attempt = 0; attempt < kTempDirectoryAttempts; ++attempt) {
+        held.path = tempFileName();
+        held.handle = holdPlaceholder(held.path);
+        if (!held.handle) {
+            log::logLine(u"Could not hold %S (%d)", held.path, lastError("CreateFileA"));
+            continue;
+        }
         const auto seconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(secondsSince1970()));
-        const std::string directory = tempFileName() + "_dir" + std::to_string(seconds);
+        const std::string directory = held.path + "_dir" + std::to_string(seconds);
         log::logLine(u"Temp dir3: %S", directory);
         if (::CreateDirectoryA(directory.c_str(), nullptr)) {
             removeAtLauncherExit(directory);
             return directory;
         }
         log::logLine(u"Could not create dir (%d)", lastError("CreateDirectoryA"));
+        releasePlaceholder(held);
     }
     report::fatalMessage(config::kInternalFailureMessageId, config::kTempDirectoryFailure);
 }
@@ -68,6 +119,7 @@ void removeAtLauncherExit(std::string directory) {
         if (directory.empty()) return;
         removeDirectoryContents(directory, Subdirectories::Emptied);
         ::RemoveDirectoryA(directory.c_str());
+        releasePlaceholder(heldPlaceholder());
     });
 }
 

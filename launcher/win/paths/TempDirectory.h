@@ -18,14 +18,16 @@ std::string tempFileName();
 
 // Makes the launcher's temporary directory, "<placeholder>_dir<seconds since
 // 1970>", in up to 10 attempts, hands its removal to the error path
-// (removeAtLauncherExit) and returns its path. Ends the process with message
-// 1009 and "7" when every attempt fails.
+// (removeAtLauncherExit) and returns its path. The placeholder stays open
+// until the process ends, and run directories of launchers that have ended
+// are removed first, so normal runs leave at most their own behind. Ends the
+// process with message 1009 and "7" when every attempt fails.
 std::string createTempDirectory();
 
 // From now on exitLauncher removes `directory` (the launcher's temporary
 // directory) before the process ends: the files in it and in its direct
-// subdirectories, those subdirectories, then the directory itself. An empty
-// path removes nothing.
+// subdirectories, those subdirectories, the directory itself, then this
+// run's placeholder. An empty path removes nothing.
 void removeAtLauncherExit(std::string directory);
 
 }  // namespace tavik::paths
