@@ -16,75 +16,11 @@
 #include "launcher/core/ArchiveNames.h"
 #include "launcher/core/ConfigIds.h"
 #include "tools/pack/DefaultMessages.h"
+#include "tools/pack/ProjectKeys.h"
 #include "tools/pack/TextEncoding.h"
 
 namespace tavik::pack {
 namespace {
-
-// How a readable key's value becomes its record.
-enum class Form {
-    Text,            // string
-    Flag,            // boolean -> "1" / "0"
-    Integer,         // 32-bit integer -> decimal
-    ExecutableKind,  // name or integer
-    Flavour,         // name -> letter
-    PathEntries,     // class-path style tables -> "A1app.jar;D0classes"
-    SemicolonList,   // strings joined with ";"
-    CommaList,       // strings joined with ","
-    OptionLine,      // string, or strings quoted for the launcher's splitter
-    SearchSequence,  // {kind, value} tables -> "Ajre;Y"
-    VersionOptions,  // {condition, option} tables -> a count and id pairs
-    WideText,        // string as a wide record
-};
-
-struct KeyRule {
-    std::string_view section;
-    std::string_view key;
-    std::int32_t id;
-    Form form;
-};
-
-constexpr KeyRule kKeyRules[] = {
-    {"application", "main_class", config::kMainClassId, Form::Text},
-    {"application", "module", config::kModuleLaunchId, Form::Flag},
-    {"application", "class_path", config::kClassPathId, Form::PathEntries},
-    {"application", "module_path", config::kModulePathId, Form::PathEntries},
-    {"application", "vm_options", config::kConfiguredOptionsId, Form::OptionLine},
-    {"application", "arguments", config::kFixedArgumentsId, Form::Text},
-    {"application", "java_options_from_command_line", config::kJavaArgumentsAreVmOptionsId, Form::Flag},
-    {"application", "working_directory", config::kWorkingDirectoryId, Form::Text},
-    {"application", "installation_root", config::kInstallationRootId, Form::Text},
-    {"application", "native_library_directories", config::kNativeLibraryDirectoriesId, Form::SemicolonList},
-    {"application", "executable_kind", config::kExecutableKindId, Form::ExecutableKind},
-    {"application", "flavour", config::kFlavourId, Form::Flavour},
-    {"application", "read_default_vmoptions", config::kDefaultOptionsFileId, Form::Flag},
-    {"application", "add_dll_directories", config::kUseDllDirectoriesId, Form::Flag},
-    {"application", "splash", config::kSplashId, Form::Flag},
-    {"java", "min_version", config::kMinimumVersionId, Form::Text},
-    {"java", "max_version", config::kMaximumVersionId, Form::Text},
-    {"java", "search_sequence", config::kSearchSequenceId, Form::SearchSequence},
-    {"java", "allow_prerelease", config::kAllowPrereleaseId, Form::Flag},
-    {"java", "require_jdk", config::kRequireJdkId, Form::Flag},
-    {"java", "vm_subdirectory", config::kVmSubdirectoryId, Form::Text},
-    {"java", "application_id", config::kApplicationId, Form::Text},
-    {"java", "restrict_registry_search", config::kBundledRuntimesOnlyId, Form::Flag},
-    {"java", "version_options", config::kVersionOptionCountId, Form::VersionOptions},
-    {"service", "name", config::kServiceNameId, Form::Text},
-    {"service", "description", config::kServiceDescriptionId, Form::WideText},
-    {"service", "dependencies", config::kServiceDependenciesId, Form::CommaList},
-    {"single_instance", "mode", config::kSingleInstanceModeId, Form::Integer},
-    {"single_instance", "activate_windows", config::kActivateWindowsId, Form::Flag},
-    {"single_instance", "global", config::kGlobalNamespaceId, Form::Flag},
-};
-
-struct Choice {
-    std::string_view name;
-    std::string_view text;
-};
-constexpr Choice kExecutableKinds[] = {{"console", "0"}, {"gui", "1"}, {"service", "4"}};
-constexpr Choice kFlavours[] = {{"launcher", "t"}, {"installer", "r"}};
-constexpr Choice kPathKinds[] = {{"archive", "A"}, {"directory", "D"}, {"env", "E"}, {"scan", "S"}};
-constexpr Choice kSearchKinds[] = {{"A", "A"}, {"B", "B"}, {"R", "R"}, {"E", "E"}, {"S", "S"}, {"Y", "Y"}};
 
 // The launcher copies narrow texts into buffers of config::narrowCapacity
 // and wide ones into kMessageCapacity units, terminator included; a longer
@@ -95,7 +31,7 @@ std::optional<std::size_t> narrowLimit(std::int32_t id) {
 }
 
 bool isSettingsSection(std::string_view name) {
-    return name == "application" || name == "java" || name == "service" || name == "single_instance";
+    return std::find(std::begin(kSettingsSections), std::end(kSettingsSections), name) != std::end(kSettingsSections);
 }
 
 const KeyRule* findRule(std::string_view section, std::string_view key) {
@@ -148,10 +84,6 @@ std::optional<std::string> quotedOption(const std::string& element) {
     if (element.find('"') == std::string::npos) return "\"" + element + "\"";
     if (element.find('\'') == std::string::npos) return "'" + element + "'";
     return std::nullopt;
-}
-
-bool isValidVersionCondition(const std::string& condition) {
-    return (!condition.empty() && condition[0] == '*') || condition.find('-') != std::string::npos;
 }
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
@@ -551,8 +483,7 @@ bool ProjectReader::readSearchSequence(std::int32_t id, const toml::node& node, 
         if (kindNode == nullptr) return false;
         const auto letter = choiceAt(*kindNode, entryKey + ".kind", kSearchKinds, "search kind");
         if (!letter) return false;
-        // Directories and variables need a value; "S" uses it only as a label and "Y" ignores it.
-        const bool needsValue = *letter != "S" && *letter != "Y";
+        const bool needsValue = searchKindNeedsValue(*letter);
         const toml::node* valueNode = needsValue ? requiredKey(*entry, entryKey, "value") : entry->get("value");
         if (needsValue && valueNode == nullptr) return false;
         std::string value;
@@ -580,7 +511,6 @@ bool ProjectReader::readVersionOptions(std::int32_t countId, const toml::node& n
         if (optionNode == nullptr) return false;
         auto condition = narrowAt(*conditionNode, entryKey + ".condition");
         if (!condition) return false;
-        // The launcher logs anything else as an error and never matches it.
         if (!isValidVersionCondition(*condition))
             return fail(*conditionNode, entryKey + ".condition",
                         "expected a major version range such as \"9-11\" or a pattern starting with \"*\"");

@@ -93,26 +93,61 @@ Windows1252Text toWindows1252(std::u32string_view text) {
     return result;
 }
 
+std::optional<std::u32string> fromWindows1252(std::string_view bytes) {
+    std::u32string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        const char32_t character = byte >= 0x80 && byte < 0xA0 ? kHighControlRange[byte - 0x80] : byte;
+        if (character == 0 && byte != 0) return std::nullopt;
+        text.push_back(character);
+    }
+    return text;
+}
+
+std::optional<std::u32string> fromUtf16(std::u16string_view units) {
+    std::u32string text;
+    text.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t unit = units[i];
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            text.push_back(unit);
+            continue;
+        }
+        const bool paired = unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+        if (!paired) return std::nullopt;
+        text.push_back(0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00));
+        ++i;
+    }
+    return text;
+}
+
+std::string encodeUtf8(std::u32string_view text) {
+    std::string utf8;
+    for (const char32_t character : text) {
+        if (character < 0x80) {
+            utf8.push_back(static_cast<char>(character));
+        } else if (character < 0x800) {
+            utf8.push_back(static_cast<char>(0xC0 | (character >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (character & 0x3F)));
+        } else if (character < 0x10000) {
+            utf8.push_back(static_cast<char>(0xE0 | (character >> 12)));
+            utf8.push_back(static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (character & 0x3F)));
+        } else {
+            utf8.push_back(static_cast<char>(0xF0 | (character >> 18)));
+            utf8.push_back(static_cast<char>(0x80 | ((character >> 12) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (character & 0x3F)));
+        }
+    }
+    return utf8;
+}
+
 std::string describeCharacter(char32_t character) {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character));
-    std::string glyph;
-    if (character < 0x80) {
-        glyph.push_back(static_cast<char>(character));
-    } else if (character < 0x800) {
-        glyph.push_back(static_cast<char>(0xC0 | (character >> 6)));
-        glyph.push_back(static_cast<char>(0x80 | (character & 0x3F)));
-    } else if (character < 0x10000) {
-        glyph.push_back(static_cast<char>(0xE0 | (character >> 12)));
-        glyph.push_back(static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
-        glyph.push_back(static_cast<char>(0x80 | (character & 0x3F)));
-    } else {
-        glyph.push_back(static_cast<char>(0xF0 | (character >> 18)));
-        glyph.push_back(static_cast<char>(0x80 | ((character >> 12) & 0x3F)));
-        glyph.push_back(static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
-        glyph.push_back(static_cast<char>(0x80 | (character & 0x3F)));
-    }
-    return std::string(name) + " (" + glyph + ")";
+    return std::string(name) + " (" + encodeUtf8(std::u32string(1, character)) + ")";
 }
 
 }  // namespace tavik::pack

@@ -24,6 +24,15 @@ struct Windows1252Text {
 };
 Windows1252Text toWindows1252(std::u32string_view text);
 
+// The characters of Windows-1252 bytes; none when a byte is one of the
+// unassigned five.
+std::optional<std::u32string> fromWindows1252(std::string_view bytes);
+
+// The characters of UTF-16 units; none for an unpaired surrogate.
+std::optional<std::u32string> fromUtf16(std::u16string_view units);
+
+std::string encodeUtf8(std::u32string_view text);
+
 // "U+20AC (€)" style, for error messages.
 std::string describeCharacter(char32_t character);
 

@@ -1,10 +1,12 @@
 // tavik-pack [--runtime-jar <jar>] <template.exe> <project.toml> <output.exe>
+// tavik-pack inspect [--extract <dir>] <packed.exe>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tools/pack/Inspect.h"
 #include "tools/pack/PackError.h"
 #include "tools/pack/PackInput.h"
 #include "tools/pack/Packer.h"
@@ -21,7 +23,11 @@ constexpr const char* kUsage =
     "Relative paths in the project file are relative to its directory.\n"
     "\n"
     "Every packed executable also carries the launcher's Java runtime, by default\n"
-    "../lib/tavik-runtime.jar beside this program; --runtime-jar names another.\n";
+    "../lib/tavik-runtime.jar beside this program; --runtime-jar names another.\n"
+    "\n"
+    "tavik-pack inspect [--extract <dir>] <packed.exe> shows what a packed executable\n"
+    "carries as the project that packs it; --extract writes that project and the\n"
+    "embedded files into <dir>.\n";
 
 // The distribution's layout: bin/tavik-pack beside lib/tavik-runtime.jar.
 fs::path defaultRuntimeJar(const char* programPath) {
@@ -39,6 +45,8 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (!arguments.empty() && arguments[0] == "inspect")
+        return tavik::pack::inspectCommand({arguments.begin() + 1, arguments.end()});
     fs::path runtimeJar;
     if (arguments.size() == 5 && arguments[0] == "--runtime-jar") {
         runtimeJar = arguments[1];
