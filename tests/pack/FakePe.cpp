@@ -24,10 +24,11 @@ std::vector<unsigned char> FakePe::bytes() const {
     image[1] = 'Z';
     put(image, 60, peOffset, 4);
     put(image, peOffset, 0x00004550, 4);  // "PE\0\0"
-    put(image, peOffset + 4, 0x8664, 2);
+    put(image, peOffset + 4, machine, 2);
     put(image, peOffset + 6, static_cast<std::uint32_t>(sections.size()), 2);
     put(image, peOffset + 20, optionalHeaderSize, 2);
     std::fill(image.begin() + peOffset + 24, image.begin() + static_cast<std::ptrdiff_t>(sectionTable), 0);
+    if (optionalHeaderSize >= 70) put(image, peOffset + 24 + 68, subsystem, 2);
     for (std::size_t i = 0; i < sections.size(); ++i) {
         const std::size_t header = sectionTable + 40 * i;
         std::fill(image.begin() + static_cast<std::ptrdiff_t>(header),

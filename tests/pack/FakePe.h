@@ -18,6 +18,8 @@ struct FakeSection {
 struct FakePe {
     std::uint32_t peOffset = 0x80;
     std::uint16_t optionalHeaderSize = 0xF0;
+    std::uint16_t machine = 0x8664;  // x64; 0x014C is x86
+    std::uint16_t subsystem = 0;     // 2 GUI, 3 console; written when the optional header has room
     std::vector<FakeSection> sections = {{".text", 0x200, 0x200}, {".data", 0x400, 0x100}};
     std::string trailing;
 

@@ -2,40 +2,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
-
 #include "tests/pack/FakePe.h"
 #include "tests/pack/ScratchDir.h"
+#include "tests/pack/ToolRun.h"
 
 namespace tavik::pack {
 namespace {
 
 namespace fs = std::filesystem;
+using test::runTool;
 using test::ScratchDir;
+using test::ToolRun;
 using ::testing::HasSubstr;
-
-struct ToolRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& argument) { return "'" + argument + "'"; }
-
-ToolRun runTool(const ScratchDir& dir, const std::vector<std::string>& arguments) {
-    std::string command = quoted(TAVIK_PACK_TOOL);
-    for (const std::string& argument : arguments) command += " " + quoted(argument);
-    command += " >" + quoted((dir / "tool.out").string()) + " 2>" + quoted((dir / "tool.err").string());
-    const int status = std::system(command.c_str());
-    const auto text = [&](const char* name) {
-        const auto bytes = test::readBytes(dir / name);
-        fs::remove(dir / name);
-        return std::string(bytes.begin(), bytes.end());
-    };
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text("tool.out"), text("tool.err")};
-}
 
 TEST(PackTool, HelpAndWrongArgumentsShowUsage) {
     ScratchDir dir;

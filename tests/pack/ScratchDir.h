@@ -39,9 +39,10 @@ public:
     }
 
     // Names of everything directly inside, sorted.
-    std::vector<std::string> entries() const {
+    std::vector<std::string> entries() const { return entriesOf(path_); }
+    static std::vector<std::string> entriesOf(const std::filesystem::path& directory) {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
+        for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
