@@ -248,6 +248,13 @@ Seeds projectFileSeeds() {
     };
 }
 
+// Project files for the way there and back, blocks for the reader.
+Seeds inspectSeeds() {
+    Seeds seeds = projectFileSeeds();
+    for (std::string& block : configBlockSeeds()) seeds.push_back(std::move(block));
+    return seeds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,7 +268,8 @@ int main(int argc, char** argv) {
                          writeSeeds(root / "archive_names", archiveNameSeeds()) &&
                          writeSeeds(root / "variable_expansion", variableExpansionSeeds()) &&
                          writeSeeds(root / "vm_options", vmOptionsSeeds()) &&
-                         writeSeeds(root / "project_file", projectFileSeeds());
+                         writeSeeds(root / "project_file", projectFileSeeds()) &&
+                         writeSeeds(root / "inspect", inspectSeeds());
     if (!written) std::cerr << "cannot write seeds below " << root << "\n";
     return written ? 0 : 1;
 }
