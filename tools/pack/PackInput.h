@@ -2,9 +2,11 @@
 // What a project file asks for, in the form the block and the archive are
 // written from. Every item remembers where it came from, so later steps can
 // point at the offending line.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavik::pack {
@@ -46,6 +48,12 @@ inline std::string archiveNameList(const std::vector<EmbeddedFile>& files) {
     std::string names;
     for (const EmbeddedFile& file : files) names += (names.empty() ? "" : ";") + file.name;
     return names;
+}
+
+// Windows file names ignore case: two names equal this way are one file there.
+inline bool isSameArchiveName(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 struct PackInput {

@@ -86,13 +86,6 @@ std::optional<std::string> quotedOption(const std::string& element) {
     return std::nullopt;
 }
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 class ProjectReader {
 public:
     ProjectReader(std::string displayPath, std::filesystem::path baseDirectory,
@@ -580,8 +573,8 @@ bool ProjectReader::readEmbedItem(const toml::node& item, const std::string& key
     if (const auto problem = archive::packingProblem(*name))
         return fail(nameAt, nameKey, "archive name \"" + *utf8Name + "\" " + *problem);
     for (const EmbeddedFile& earlier : files_) {
-        // Windows file names ignore case: the later file would overwrite the earlier one.
-        if (equalsIgnoringAsciiCase(earlier.name, *name))
+        // The later file would overwrite the earlier one.
+        if (isSameArchiveName(earlier.name, *name))
             return fail(nameAt, nameKey, "archive name \"" + *utf8Name + "\" is already used by " + earlier.where.key);
     }
     files_.push_back({base_ / *source, std::move(*name), {item.source().begin.line, key}});

@@ -191,13 +191,6 @@ const KeyRule* ruleForNarrowId(std::int32_t id) {
     return nullptr;
 }
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 template <class Record>
 bool idsAreUnique(typename std::vector<Record>::const_iterator begin,
                   typename std::vector<Record>::const_iterator end) {
@@ -205,7 +198,15 @@ bool idsAreUnique(typename std::vector<Record>::const_iterator begin,
     return std::all_of(begin, end, [&](const Record& record) { return seen.insert(record.id).second; });
 }
 
-bool sameWide(const WideRecord& a, const WideRecord& b) { return a.id == b.id && a.text == b.text; }
+template <class Record>
+bool sameRecord(const Record& a, const Record& b) {
+    return a.id == b.id && a.text == b.text;
+}
+
+template <class Record>
+bool sameRecords(const std::vector<Record>& a, const std::vector<Record>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameRecord<Record>);
+}
 
 class Recovery {
 public:
@@ -251,7 +252,8 @@ std::size_t Recovery::takeFiles(std::size_t at) {
     if (at + 1 >= narrow.size() || narrow[at + 1].id != config::kArchiveNamesId) return 0;
     const auto count = canonicalInteger(narrow[at].text);
     const std::vector<std::string> names = splitAt(narrow[at + 1].text, ';');
-    if (!count || static_cast<std::size_t>(*count) != image_.entries.size() || names.size() != image_.entries.size())
+    if (!count || *count < 0 || static_cast<std::size_t>(*count) != image_.entries.size() ||
+        names.size() != image_.entries.size())
         return 0;
     std::vector<std::string> items;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -262,7 +264,7 @@ std::size_t Recovery::takeFiles(std::size_t at) {
         } else if (!characters || name.find('\0') != std::string::npos) {
             problem("archive name " + shownNarrow(name) + " has a byte no project file can write");
         } else if (std::any_of(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i),
-                               [&](const std::string& earlier) { return equalsIgnoringAsciiCase(earlier, name); })) {
+                               [&](const std::string& earlier) { return isSameArchiveName(earlier, name); })) {
             problem("archive name " + shownNarrow(name) + " is used twice");
         }
         // The launcher's subdirectory separator becomes the host's.
@@ -356,7 +358,7 @@ void Recovery::addWide() {
     const std::vector<WideRecord> defaults = defaultMessages();
     const auto& wide = image_.wide;
     const bool startsWithDefaults = wide.size() >= defaults.size() &&
-                                    std::equal(defaults.begin(), defaults.end(), wide.begin(), sameWide);
+                                    std::equal(defaults.begin(), defaults.end(), wide.begin(), sameRecord<WideRecord>);
     if (!startsWithDefaults) problem("the wide records do not start with the packer's default messages");
     const std::size_t first = startsWithDefaults ? defaults.size() : 0;
     std::size_t messagesEnd = first;
@@ -421,12 +423,6 @@ std::string Recovery::toml() const {
     table("narrow");
     table("wide");
     return text;
-}
-
-template <class Record>
-bool sameRecords(const std::vector<Record>& a, const std::vector<Record>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const Record& x, const Record& y) { return x.id == y.id && x.text == y.text; });
 }
 
 // The last word: the project reader must give back every record as it stands.
