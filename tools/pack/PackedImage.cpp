@@ -66,7 +66,7 @@ private:
 
     std::nullopt_t fail(const char* what, std::uint64_t wanted) {
         return failWith(std::string(what) + " at offset " + offset(at_) + " needs " + std::to_string(wanted) +
-                        " bytes, the file has " + std::to_string(remaining()) + " left (truncated?)");
+                        " bytes, the file has " + std::to_string(remaining()) + " left");
     }
     std::nullopt_t failWith(std::string text) {
         failure_ = std::move(text);
@@ -95,13 +95,13 @@ void readPeFacts(const std::vector<unsigned char>& file, PackedImage& image) {
     const pe::HeaderWalk walk = pe::walkHeaders(file.data(), file.size());
     const std::uint64_t peHeader = walk.peOffset.value();
     const std::uint16_t machine = u16At(file, peHeader + kMachineField);
-    image.architecture = machine == kMachineX64 ? "x64" : machine == kMachineX86 ? "x86" : "machine " + hex(machine, 4);
+    image.architecture = machine == kMachineX64 ? "x64" : machine == kMachineX86 ? "x86" : "unknown (machine " + hex(machine, 4) + ")";
     const bool hasSubsystem = walk.optionalHeaderSize.value() >= kSubsystemField + 2;
     const std::uint16_t subsystem =
         hasSubsystem ? u16At(file, peHeader + pe::kSectionTableOffset + kSubsystemField) : 0;
     image.subsystem = subsystem == kSubsystemGui       ? "gui"
                       : subsystem == kSubsystemConsole ? "console"
-                                                       : "subsystem " + std::to_string(subsystem);
+                                                       : "unknown (" + std::to_string(subsystem) + ")";
 }
 
 // Counts of zero or less mean no records to the launcher; the packer writes none below zero.

@@ -19,8 +19,8 @@ struct ArchiveEntry {
 };
 
 struct PackedImage {
-    std::string architecture;  // "x64", "x86" or the machine field in hex
-    std::string subsystem;     // "gui", "console" or the subsystem field's number
+    std::string architecture;  // "x64", "x86" or "unknown (machine 0x01C4)"
+    std::string subsystem;     // "gui", "console" or "unknown (9)"
     std::uint64_t blockStart = 0;
     std::uint64_t archiveStart = 0;
     // The three fields after the magic that the launcher reads past.
