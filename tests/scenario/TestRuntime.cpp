@@ -120,6 +120,8 @@ TestRuntime& TestRuntime::throwFrom(std::string method, std::string exceptionTex
     return addVmDirective("throw " + method + " " + exceptionText);
 }
 TestRuntime& TestRuntime::refuseNatives(std::string className) { return addVmDirective("refuse-natives " + className); }
+TestRuntime& TestRuntime::mainPrints(std::string line) { return addVmDirective("main-prints " + line); }
+TestRuntime& TestRuntime::mainExits(int code) { return addVmDirective("main-exits " + std::to_string(code)); }
 
 TestRuntime& TestRuntime::addVmDirective(std::string line) {
     vmDirectives_.push_back(std::move(line));

@@ -74,6 +74,10 @@ public:
     // A call of the method returns with an exception pending whose toString() gives the text.
     TestRuntime& throwFrom(std::string method, std::string exceptionText);
     TestRuntime& refuseNatives(std::string className);
+    // The entry class's main writes the line to standard output (each call one more line).
+    TestRuntime& mainPrints(std::string line);
+    // The entry class's main then ends the process with the code, as System.exit does.
+    TestRuntime& mainExits(int code);
 
     // Lays the files out, over whatever the folder already holds.
     TestRuntime& create();

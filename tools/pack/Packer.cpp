@@ -1,12 +1,12 @@
 #include "tools/pack/Packer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <system_error>
 #include <vector>
 
-#include "common/ScopeExit.h"
 #include "tools/pack/Archive.h"
 #include "tools/pack/BlockWriter.h"
 #include "tools/pack/PeImage.h"
@@ -47,29 +47,63 @@ Expected<fs::path> createTemporaryBeside(const fs::path& output) {
     return fileError(output, "cannot create a temporary file beside the output");
 }
 
+// Removes the file at the end of the scope unless dismissed.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+    void keep() { path_.clear(); }
+
+private:
+    fs::path path_;
+};
+
+// The signed copy replaces the unsigned file at the same place.
+std::optional<PackError> sign(const SigningRequest& signing, const TemporaryFile& unsignedFile,
+                              const fs::path& output) {
+    const auto temporary = createTemporaryBeside(output);
+    if (!temporary) return temporary.error();
+    const TemporaryFile signedFile(temporary.value());
+    if (auto failure = runProgram(signingCommand(signing, unsignedFile.path(), signedFile.path())))
+        return fileError(output, "signing failed: " + *failure);
+    std::error_code error;
+    fs::rename(signedFile.path(), unsignedFile.path(), error);
+    if (error) return fileError(output, "cannot keep the signed file: " + error.message());
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<PackError> packLauncher(const PackRequest& request) {
     auto input = readProjectFile(request.projectPath, request.runtimeJar);
     if (!input) return input.error();
-    auto image = readTemplate(request.templatePath);
+    const fs::path templatePath =
+        !request.templatePath.empty()
+            ? request.templatePath
+            : defaultTemplate(request.distributionRoot, request.architecture, isConsoleProgram(input.value()));
+    auto image = readTemplate(templatePath);
     if (!image) return image.error();
     const auto payloadStart = payloadOffset(image.value());
-    if (!payloadStart) return fileError(request.templatePath, payloadStart.error());
+    if (!payloadStart) return fileError(templatePath, payloadStart.error());
+    if (const auto entry = droppedSignatureEntry(image.value(), payloadStart.value()))
+        std::fill_n(image.value().begin() + static_cast<std::ptrdiff_t>(*entry), 8, 0);
     const std::vector<unsigned char> block = writeConfigBlock(input.value());
     if (payloadStart.value() + block.size() >= kArchiveStartLimit)
-        return fileError(request.templatePath,
+        return fileError(templatePath,
                          "template and configuration block reach 2 GiB; the launcher cannot read past that");
     if (auto problem = checkFilesToEmbed(input.value())) return problem;
 
-    const auto temporary = createTemporaryBeside(request.outputPath);
-    if (!temporary) return temporary.error();
-    ScopeExit removeTemporary([&] {
-        std::error_code ignored;
-        fs::remove(temporary.value(), ignored);
-    });
+    const auto created = createTemporaryBeside(request.outputPath);
+    if (!created) return created.error();
+    TemporaryFile temporary(created.value());
     {
-        std::ofstream out(temporary.value(), std::ios::binary | std::ios::trunc);
+        std::ofstream out(temporary.path(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(image.value().data()),
                   static_cast<std::streamsize>(payloadStart.value()));
         out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
@@ -77,12 +111,14 @@ std::optional<PackError> packLauncher(const PackRequest& request) {
         out.close();
         if (!out) return fileError(request.outputPath, "cannot write output");
     }
+    if (request.signing)
+        if (auto problem = sign(*request.signing, temporary, request.outputPath)) return problem;
     std::error_code error;
     // Best effort: the packed file gets the template's mode, execute bits included.
-    fs::permissions(temporary.value(), fs::status(request.templatePath, error).permissions(), error);
-    fs::rename(temporary.value(), request.outputPath, error);
+    fs::permissions(temporary.path(), fs::status(templatePath, error).permissions(), error);
+    fs::rename(temporary.path(), request.outputPath, error);
     if (error) return fileError(request.outputPath, "cannot create output: " + error.message());
-    removeTemporary.dismiss();
+    temporary.keep();
     return std::nullopt;
 }
 
