@@ -1,4 +1,5 @@
-// The packer's command line read into plain data, and its one-line errors.
+// The packer's command line read into plain data, its one-line errors, and
+// the signing program's command and report.
 #include "tools/pack/CommandLine.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,25 @@ TEST(SigningCommand, NamesInputOutputAndTheTimeStampOnlyWhenGiven) {
     EXPECT_EQ(signingCommand({"c.pem", "k.pem", "http://ts.example/"}, in, out),
               (std::vector<std::string>{"osslsigncode", "sign", "-certs", "c.pem", "-key", "k.pem", "-ts",
                                         "http://ts.example/", "-in", "/d/app.exe.tmp1", "-out", "/d/app.exe.tmp2"}));
+}
+
+TEST(ExternalProgram, ReportsHowItEndedAndWhatItPrinted) {
+    struct Case {
+        std::vector<std::string> command;
+        std::optional<std::string> report;
+    };
+    const Case cases[] = {
+        {{"sh", "-c", "echo fine"}, std::nullopt},
+        {{"sh", "-c", "echo first; echo 'Failed to read key' >&2; exit 3"},
+         "sh ended with exit code 3: first\nFailed to read key"},
+        {{"sh", "-c", "exit 1"}, "sh ended with exit code 1"},
+        {{"sh", "-c", "kill -TERM $$"}, "sh was ended by signal 15"},
+        {{"tavik-no-such-program"}, "cannot run tavik-no-such-program: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.back());
+        EXPECT_EQ(runProgram(c.command), c.report);
+    }
 }
 
 }  // namespace

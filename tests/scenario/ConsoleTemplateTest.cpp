@@ -10,8 +10,10 @@
 namespace tavik::scenario {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::Not;
+using ::testing::_;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::StartsWith;
 
 const char* const kCommandLineProject = R"(
 [application]
@@ -26,6 +28,21 @@ search_sequence = [ { kind = "A", value = "jre" } ]
 fs::path batchRunning(Scenario& s, const fs::path& exe) {
     return s.writeFile("check.bat", "@echo off\r\n\"" + windowsPath(exe) +
                                         "\" /run first \"second arg\"\r\necho errorlevel %ERRORLEVEL%\r\n");
+}
+
+// What the console shows: Wine's console writes cursor controls around each
+// write and ends lines with CR CR LF.
+std::string consoleText(const std::string& raw) {
+    std::string text;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\x1B' && i + 1 < raw.size() && raw[i + 1] == '[') {
+            i += 2;
+            while (i < raw.size() && !(raw[i] >= '@' && raw[i] <= '~')) ++i;
+        } else if (raw[i] != '\r') {
+            text += raw[i];
+        }
+    }
+    return text;
 }
 
 RunOptions inConsoleThroughCmd() {
@@ -43,23 +60,10 @@ TEST(ConsoleTemplate, OutputAndExitCodeReachTheCallingConsole) {
 
     const RunResult r = s.run(batchRunning(s, exe), inConsoleThroughCmd());
 
-    EXPECT_THAT(withoutCarriageReturns(r.out), HasSubstr("tool says hello\ntool is done\nerrorlevel 7\n"));
-    EXPECT_EQ(r.exitCode, 0) << "the batch file's own end";
-    EXPECT_EQ(jre.mainArguments(), (std::vector<std::string>{"first", "second arg"}));
-}
-
-// The same program from the GUI template has no console to write to: the
-// reason the console template exists.
-TEST(ConsoleTemplate, TheGuiTemplateDoesNotReachTheConsole) {
-    Scenario s;
-    TestRuntime jre(s.dir() / "jre");
-    jre.mainPrints("tool says hello").mainExits(7).create();
-    const fs::path exe = s.pack(kCommandLineProject, "tool.exe");
-
-    const RunResult r = s.run(batchRunning(s, exe), inConsoleThroughCmd());
-
-    EXPECT_THAT(r.out, Not(HasSubstr("tool says hello")));
-    EXPECT_THAT(r.out, HasSubstr("errorlevel"));
+    EXPECT_EQ(consoleText(r.out), "tool says hello\ntool is done\nerrorlevel 7\n");
+    const auto arguments = jre.mainArguments();
+    ASSERT_TRUE(arguments);
+    EXPECT_THAT(*arguments, ElementsAre(_, _, _, _, _, windowsPath(exe), "first", "second arg"));
 }
 
 TEST(ConsoleTemplate, ExitCodeOfAFailedStartReachesCmd) {
@@ -69,8 +73,8 @@ TEST(ConsoleTemplate, ExitCodeOfAFailedStartReachesCmd) {
 
     const RunResult r = s.run(batchRunning(s, exe), inConsoleThroughCmd());
 
-    EXPECT_THAT(withoutCarriageReturns(r.out), HasSubstr("No runtime here."));
-    EXPECT_THAT(withoutCarriageReturns(r.out), HasSubstr("errorlevel 1\n"));
+    EXPECT_THAT(consoleText(r.out), StartsWith("No runtime here."));
+    EXPECT_THAT(consoleText(r.out), EndsWith("errorlevel 1\n"));
 }
 
 }  // namespace

@@ -101,7 +101,8 @@ TEST(Signing, SignedExecutableVerifiesAndStartsAsTheUnsignedOne) {
 
     const VmStart unsignedStart = startOnce(s, jre, exe);
     ASSERT_EQ(unsignedStart.exitCode, 0);
-    ASSERT_EQ(unsignedStart.mainArguments, (std::vector<std::string>{"fixed"}));
+    ASSERT_TRUE(unsignedStart.mainArguments);
+    ASSERT_EQ(unsignedStart.mainArguments->back(), "fixed");
 
     const fs::path signedFile = s.dir() / "signed.exe";
     ASSERT_EQ(runHost(s,
@@ -136,7 +137,8 @@ TEST(Signing, PackerSignsInOneStep) {
     EXPECT_EQ(verify(s, exe, certificate, output), 0) << output;
     const VmStart start = startOnce(s, jre, exe);
     EXPECT_EQ(start.exitCode, 0);
-    EXPECT_EQ(start.mainArguments, (std::vector<std::string>{"fixed"}));
+    ASSERT_TRUE(start.mainArguments);
+    EXPECT_EQ(start.mainArguments->back(), "fixed");
     EXPECT_EQ(propertyOf(start.options, "tavik.unextractedPosition"), std::to_string(fs::file_size(unsignedExe)));
 }
 

@@ -1,5 +1,7 @@
 #include "tools/pack/Packer.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/ScopeExit.h"
 #include "tools/pack/Archive.h"
 #include "tools/pack/BlockWriter.h"
 #include "tools/pack/PeImage.h"
@@ -47,33 +50,22 @@ Expected<fs::path> createTemporaryBeside(const fs::path& output) {
     return fileError(output, "cannot create a temporary file beside the output");
 }
 
-// Removes the file at the end of the scope unless dismissed.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
+// osslsigncode writes only a file that does not exist yet: the signed copy
+// goes into a fresh directory beside the output, then replaces the unsigned file.
+std::optional<PackError> sign(const SigningRequest& signing, const fs::path& unsignedFile, const fs::path& output) {
+    std::string pattern = output.string() + ".signing-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return fileError(output, "cannot create a temporary directory beside the output");
+    const fs::path directory = pattern;
+    ScopeExit removeDirectory([&] {
         std::error_code ignored;
-        if (!path_.empty()) fs::remove(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-    void keep() { path_.clear(); }
-
-private:
-    fs::path path_;
-};
-
-// The signed copy replaces the unsigned file at the same place.
-std::optional<PackError> sign(const SigningRequest& signing, const TemporaryFile& unsignedFile,
-                              const fs::path& output) {
-    const auto temporary = createTemporaryBeside(output);
-    if (!temporary) return temporary.error();
-    const TemporaryFile signedFile(temporary.value());
-    if (auto failure = runProgram(signingCommand(signing, unsignedFile.path(), signedFile.path())))
+        fs::remove_all(directory, ignored);
+    });
+    const fs::path signedFile = directory / output.filename();
+    if (auto failure = runProgram(signingCommand(signing, unsignedFile, signedFile)))
         return fileError(output, "signing failed: " + *failure);
     std::error_code error;
-    fs::rename(signedFile.path(), unsignedFile.path(), error);
+    fs::rename(signedFile, unsignedFile, error);
     if (error) return fileError(output, "cannot keep the signed file: " + error.message());
     return std::nullopt;
 }
@@ -99,11 +91,14 @@ std::optional<PackError> packLauncher(const PackRequest& request) {
                          "template and configuration block reach 2 GiB; the launcher cannot read past that");
     if (auto problem = checkFilesToEmbed(input.value())) return problem;
 
-    const auto created = createTemporaryBeside(request.outputPath);
-    if (!created) return created.error();
-    TemporaryFile temporary(created.value());
+    const auto temporary = createTemporaryBeside(request.outputPath);
+    if (!temporary) return temporary.error();
+    ScopeExit removeTemporary([&] {
+        std::error_code ignored;
+        fs::remove(temporary.value(), ignored);
+    });
     {
-        std::ofstream out(temporary.path(), std::ios::binary | std::ios::trunc);
+        std::ofstream out(temporary.value(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(image.value().data()),
                   static_cast<std::streamsize>(payloadStart.value()));
         out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
@@ -112,13 +107,13 @@ std::optional<PackError> packLauncher(const PackRequest& request) {
         if (!out) return fileError(request.outputPath, "cannot write output");
     }
     if (request.signing)
-        if (auto problem = sign(*request.signing, temporary, request.outputPath)) return problem;
+        if (auto problem = sign(*request.signing, temporary.value(), request.outputPath)) return problem;
     std::error_code error;
     // Best effort: the packed file gets the template's mode, execute bits included.
-    fs::permissions(temporary.path(), fs::status(templatePath, error).permissions(), error);
-    fs::rename(temporary.path(), request.outputPath, error);
+    fs::permissions(temporary.value(), fs::status(templatePath, error).permissions(), error);
+    fs::rename(temporary.value(), request.outputPath, error);
     if (error) return fileError(request.outputPath, "cannot create output: " + error.message());
-    temporary.keep();
+    removeTemporary.dismiss();
     return std::nullopt;
 }
 
