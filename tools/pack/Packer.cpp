@@ -1,5 +1,8 @@
 #include "tools/pack/Packer.h"
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -47,18 +50,44 @@ Expected<fs::path> createTemporaryBeside(const fs::path& output) {
     return fileError(output, "cannot create a temporary file beside the output");
 }
 
+// osslsigncode writes only a file that does not exist yet: the signed copy
+// goes into a fresh directory beside the output, then replaces the unsigned file.
+std::optional<PackError> sign(const SigningRequest& signing, const fs::path& unsignedFile, const fs::path& output) {
+    std::string pattern = output.string() + ".signing-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return fileError(output, "cannot create a temporary directory beside the output");
+    const fs::path directory = pattern;
+    ScopeExit removeDirectory([&] {
+        std::error_code ignored;
+        fs::remove_all(directory, ignored);
+    });
+    const fs::path signedFile = directory / output.filename();
+    if (auto failure = runProgram(signingCommand(signing, unsignedFile, signedFile)))
+        return fileError(output, "signing failed: " + *failure);
+    std::error_code error;
+    fs::rename(signedFile, unsignedFile, error);
+    if (error) return fileError(output, "cannot keep the signed file: " + error.message());
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<PackError> packLauncher(const PackRequest& request) {
     auto input = readProjectFile(request.projectPath, request.runtimeJar);
     if (!input) return input.error();
-    auto image = readTemplate(request.templatePath);
+    const fs::path templatePath =
+        !request.templatePath.empty()
+            ? request.templatePath
+            : defaultTemplate(request.distributionRoot, request.architecture, isConsoleProgram(input.value()));
+    auto image = readTemplate(templatePath);
     if (!image) return image.error();
     const auto payloadStart = payloadOffset(image.value());
-    if (!payloadStart) return fileError(request.templatePath, payloadStart.error());
+    if (!payloadStart) return fileError(templatePath, payloadStart.error());
+    if (const auto entry = droppedSignatureEntry(image.value(), payloadStart.value()))
+        std::fill_n(image.value().begin() + static_cast<std::ptrdiff_t>(*entry), 8, 0);
     const std::vector<unsigned char> block = writeConfigBlock(input.value());
     if (payloadStart.value() + block.size() >= kArchiveStartLimit)
-        return fileError(request.templatePath,
+        return fileError(templatePath,
                          "template and configuration block reach 2 GiB; the launcher cannot read past that");
     if (auto problem = checkFilesToEmbed(input.value())) return problem;
 
@@ -77,9 +106,11 @@ std::optional<PackError> packLauncher(const PackRequest& request) {
         out.close();
         if (!out) return fileError(request.outputPath, "cannot write output");
     }
+    if (request.signing)
+        if (auto problem = sign(*request.signing, temporary.value(), request.outputPath)) return problem;
     std::error_code error;
     // Best effort: the packed file gets the template's mode, execute bits included.
-    fs::permissions(temporary.value(), fs::status(request.templatePath, error).permissions(), error);
+    fs::permissions(temporary.value(), fs::status(templatePath, error).permissions(), error);
     fs::rename(temporary.value(), request.outputPath, error);
     if (error) return fileError(request.outputPath, "cannot create output: " + error.message());
     removeTemporary.dismiss();
