@@ -120,6 +120,7 @@ TestRuntime& TestRuntime::throwFrom(std::string method, std::string exceptionTex
     return addVmDirective("throw " + method + " " + exceptionText);
 }
 TestRuntime& TestRuntime::refuseNatives(std::string className) { return addVmDirective("refuse-natives " + className); }
+TestRuntime& TestRuntime::reportCommonControls() { return addVmDirective("report-common-controls"); }
 
 TestRuntime& TestRuntime::addVmDirective(std::string line) {
     vmDirectives_.push_back(std::move(line));

@@ -74,6 +74,8 @@ public:
     // A call of the method returns with an exception pending whose toString() gives the text.
     TestRuntime& throwFrom(std::string method, std::string exceptionText);
     TestRuntime& refuseNatives(std::string className);
+    // The creation records which comctl32.dll the process loads ("comctl32 <path>").
+    TestRuntime& reportCommonControls();
 
     // Lays the files out, over whatever the folder already holds.
     TestRuntime& create();
