@@ -166,6 +166,7 @@ bool anyEntryContains(const fs::path& dir, const std::string& part) {
 fs::path winePrefix() { return fs::path(TAVIK_WINE_ROOT) / (architecture() == "win32" ? "prefix32" : "prefix64"); }
 fs::path packerPath() { return TAVIK_PACKER; }
 fs::path templatePath(const std::string& arch) { return winBuildDir(arch) / "launcher/win/launcher.exe"; }
+fs::path supportProgram(const std::string& fileName) { return winBuildDir(architecture()) / "tests/support" / fileName; }
 
 std::string windowsPath(const fs::path& unixPath) {
     std::string text = "Z:" + fs::absolute(unixPath).lexically_normal().string();
@@ -205,19 +206,29 @@ fs::path Scenario::writeFile(const std::string& relative, const std::string& con
 }
 
 int Scenario::packRaw(const std::string& projectToml, const fs::path& output, std::string& outputText) {
+    return packRaw(templatePath(architecture()), projectToml, output, outputText);
+}
+
+int Scenario::packRaw(const fs::path& launcherTemplate, const std::string& projectToml, const fs::path& output,
+                      std::string& outputText) {
     const fs::path project = writeFile("project.toml", projectToml);
     const fs::path errFile = dir_ / "pack.err";
     const ChildResult r = spawnAndWait({packerPath().string(), "--runtime-jar", TAVIK_RUNTIME_JAR,
-                                        templatePath(architecture()).string(), project.string(), output.string()},
+                                        launcherTemplate.string(), project.string(), output.string()},
                                        {}, dir_ / "pack.out", errFile, 60);
     outputText = readFile(errFile);
     return r.exitCode;
 }
 
 fs::path Scenario::pack(const std::string& projectToml, const std::string& exeName) {
+    return packOver(templatePath(architecture()), projectToml, exeName);
+}
+
+fs::path Scenario::packOver(const fs::path& launcherTemplate, const std::string& projectToml,
+                            const std::string& exeName) {
     const fs::path exe = dir_ / exeName;
     std::string diagnostics;
-    const int code = packRaw(projectToml, exe, diagnostics);
+    const int code = packRaw(launcherTemplate, projectToml, exe, diagnostics);
     EXPECT_EQ(code, 0) << diagnostics;
     return exe;
 }

@@ -60,8 +60,12 @@ public:
     // Packs the launcher template of the architecture with the project text.
     // Relative paths inside the project are relative to the scenario directory.
     fs::path pack(const std::string& projectToml, const std::string& exeName = "app.exe");
+    // The same with another template.
+    fs::path packOver(const fs::path& launcherTemplate, const std::string& projectToml, const std::string& exeName);
     // Runs the packer; returns its exit code and fills `output` with its stderr.
     int packRaw(const std::string& projectToml, const fs::path& output, std::string& output_text);
+    int packRaw(const fs::path& launcherTemplate, const std::string& projectToml, const fs::path& output,
+                std::string& outputText);
 
     // A copy of the template with `bytes` appended after its last section.
     fs::path withAppended(const std::string& bytes, const std::string& exeName = "raw.exe");
@@ -82,6 +86,8 @@ int runWineTool(const std::vector<std::string>& arguments, std::string& output);
 // The Unix directory of the test run's Wine prefix of the scenario's architecture.
 fs::path winePrefix();
 fs::path templatePath(const std::string& arch);
+// A program of tests/support in the cross build of the scenario's architecture.
+fs::path supportProgram(const std::string& fileName);
 fs::path packerPath();
 fs::path sourceDir();
 // The Windows form of a Unix path through Wine's Z: drive.
