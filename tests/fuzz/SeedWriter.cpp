@@ -227,6 +227,12 @@ Seeds projectFileSeeds() {
         "[wide]\n20017 = 'raw description'\n42 = 'x'\n[messages]\n1010 = 'Klasse fehlt'\n1005 = 'Kein Java'\n",
         "[[locale]]\nkey = 'de'\nmessages = { 1005 = 'Kein Java gefunden.', 1000 = 'Fehler' }\n"
         "[[locale]]\nkey = 'de_CH'\nmessages = { 1005 = 'Kei Java gfunde.' }\n[[locale]]\nkey = 'fr'\n",
+        "[version]\nfile_version = '1.2.3.4'\nproduct_version = '5.6'\ncompany = 'Norvale'\n"
+        "product_name = 'Tavik \u00c9dition'\ndescription = 'x'\ncopyright = '\u00a9'\noriginal_filename = 'a.exe'\n"
+        "[application]\nicon = 'art/app.ico'\n",
+        "[manifest]\nexecution_level = 'require_administrator'\ndpi_aware = 'per_monitor_v2'\n"
+        "long_path_aware = true\ncommon_controls = true\n",
+        "[manifest]\ndpi_aware = true\n[version]\nfile_version = '1.65536'\n",
         "\ncolour = 1",
         "[application]\nclass_path = [ { kind = 'archive', path = 'a.jar', requird = true } ]",
         "[[java.search_sequence]]\nkind = 'Y'\nvalu = 'x'",
