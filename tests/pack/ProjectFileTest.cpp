@@ -374,6 +374,8 @@ TEST(ProjectFile, ErrorsNameLineKeyAndProblem) {
          "expected a string"},
         {"version string with NUL", "[version]\nfile_version = '1'\ncopyright = \"a\\u0000\"", 3,
          "version.copyright", "NUL"},
+        {"version string too long for the resource", "[version]\nfile_version = '1'\ndescription = '" +
+             std::string(4001, 'd') + "'", 3, "version.description", "at most 4000"},
         {"empty icon path", "[application]\nicon = ''", 2, "application.icon", "must not be empty"},
         {"icon given as table", "[application]\nicon = { path = 'a.ico' }", 2, "application.icon",
          "expected a string"},

@@ -95,6 +95,7 @@ struct VersionString {
     std::string_view key;
     std::u16string_view name;
 };
+constexpr std::size_t kVersionStringCapacity = 4000;
 constexpr VersionString kVersionStrings[] = {
     {"company", u"CompanyName"},     {"description", u"FileDescription"},
     {"copyright", u"LegalCopyright"}, {"original_filename", u"OriginalFilename"},
@@ -714,13 +715,20 @@ bool ProjectReader::readVersion(const toml::node& node, const std::string& key) 
     info.productVersion = *productVersion;
     // Sorted by name, so the resource does not depend on the order of the file.
     std::map<std::u16string, std::u16string> strings;
-    strings[u"FileVersion"] = *wideAt(*fileNode, key);
-    strings[u"ProductVersion"] = *wideAt(*productNode, key);
+    // Both are strings: their numbers were read from them.
+    strings[u"FileVersion"] = *wideAt(*fileNode, key + ".file_version");
+    strings[u"ProductVersion"] = *wideAt(*productNode, productKey);
     for (const VersionString& entry : kVersionStrings) {
         const toml::node* value = table->get(entry.key);
         if (value == nullptr) continue;
-        auto text = wideAt(*value, key + "." + std::string(entry.key));
+        const std::string entryKey = key + "." + std::string(entry.key);
+        auto text = wideAt(*value, entryKey);
         if (!text) return false;
+        // Every block of the resource states its length in 16 bits; this keeps the whole within them.
+        if (text->size() > kVersionStringCapacity)
+            return fail(*value, entryKey, "text of " + std::to_string(text->size()) +
+                                              " UTF-16 units is too long for the version resource (at most " +
+                                              std::to_string(kVersionStringCapacity) + ")");
         strings[std::u16string(entry.name)] = std::move(*text);
     }
     info.strings.assign(strings.begin(), strings.end());
