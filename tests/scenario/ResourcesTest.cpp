@@ -66,12 +66,14 @@ std::vector<std::string> probe(const fs::path& file) {
 }
 
 std::vector<std::string> linesFrom(const std::vector<std::string>& lines, const std::string& first) {
-    const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(first, 0) == 0; });
+    const auto at =
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(first, 0) == 0; });
     return {at, lines.end()};
 }
 
 std::vector<std::string> linesBefore(const std::vector<std::string>& lines, const std::string& first) {
-    const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(first, 0) == 0; });
+    const auto at =
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(first, 0) == 0; });
     return {lines.begin(), at};
 }
 
@@ -152,10 +154,10 @@ TEST(Resources, WindowsReadsTheVersionIconAndManifestThePackerWrote) {
                             "string FileDescription=Beispiel für Zeichen: 中文", "string FileVersion=1.2.3.4",
                             "string LegalCopyright=© 2026 Norvale", "string OriginalFilename=app.exe",
                             "string ProductName=Tavik Édition", "string ProductVersion=5.6"));
-    EXPECT_THAT(linesBefore(linesFrom(lines, "icon-group"), "run-level"),
-                ElementsAre("icon-group 1 of 2 images",
-                            "icon 1: 16x16 32 bit 1128 bytes, resource 1128 bytes, created 16x16",
-                            "icon 2: 32x32 32 bit 4264 bytes, resource 4264 bytes, created 32x32"));
+    EXPECT_THAT(
+        linesBefore(linesFrom(lines, "icon-group"), "run-level"),
+        ElementsAre("icon-group 1 of 2 images", "icon 1: 16x16 32 bit 1128 bytes, resource 1128 bytes, created 16x16",
+                    "icon 2: 32x32 32 bit 4264 bytes, resource 4264 bytes, created 32x32"));
     EXPECT_THAT(manifestFacts(lines),
                 ElementsAre("run-level 1 ui-access 0", "setting dpiAware=true/pm",
                             "setting dpiAwareness=PerMonitorV2, PerMonitor", "setting longPathAware=true",
@@ -182,8 +184,7 @@ TEST(Resources, PackedProgramWithResourcesStartsAndLoadsCommonControls6) {
         TestRuntime jre(s.dir() / "jre");
         jre.reportCommonControls().create();
         s.writeFile("app.ico", iconFile({16}));
-        const fs::path exe =
-            s.pack(project("icon = \"app.ico\"", "[version]\nfile_version = \"2.0\"\n" + c.manifest));
+        const fs::path exe = s.pack(project("icon = \"app.ico\"", "[version]\nfile_version = \"2.0\"\n" + c.manifest));
         const RunResult r = s.run(exe, runWithArgument());
         expectStartedWith(exe, jre, r);
         const auto calls = jre.jvmCalls();
@@ -261,9 +262,9 @@ TEST(Resources, TemplateResourcesStayUnlessTheProjectReplacesThem) {
     TestRuntime jre(s.dir() / "jre");
     jre.create();
     const fs::path ownTemplate = supportProgram("launcher_with_resources.exe");
-    const std::vector<std::string> templateVersion = {
-        "file-version 7.7.7.7", "product-version 7.7.7.7", "file-os 0x00040004 file-type 1", "translation 040904b0",
-        "string FileDescription=Template with resources"};
+    const std::vector<std::string> templateVersion = {"file-version 7.7.7.7", "product-version 7.7.7.7",
+                                                      "file-os 0x00040004 file-type 1", "translation 040904b0",
+                                                      "string FileDescription=Template with resources"};
     const std::vector<std::string> templateIcon = {
         "icon-group 1 of 1 images", "icon 1: 24x24 32 bit 2440 bytes, resource 2440 bytes, created 24x24"};
     ASSERT_THAT(probe(ownTemplate), IsSupersetOf(templateVersion));

@@ -28,8 +28,8 @@ using UniqueActivationContext = tavik::UniqueResource<ActivationContextTraits>;
 
 void print(const std::wstring& line) {
     const std::wstring withEnd = line + L"\n";
-    const int size = WideCharToMultiByte(CP_UTF8, 0, withEnd.data(), static_cast<int>(withEnd.size()), nullptr, 0,
-                                         nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, withEnd.data(), static_cast<int>(withEnd.size()), nullptr, 0, nullptr, nullptr);
     std::string utf8(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, withEnd.data(), static_cast<int>(withEnd.size()), utf8.data(), size, nullptr,
                         nullptr);
@@ -98,8 +98,8 @@ ResourceBytes resourceOf(HMODULE module, const wchar_t* name, const wchar_t* typ
 
 // Whether the icon functions make an icon of the image, and how large.
 std::wstring createdIcon(const ResourceBytes& image) {
-    UniqueIcon icon(CreateIconFromResourceEx(const_cast<unsigned char*>(image.data), image.size, TRUE, 0x00030000, 0,
-                                             0, LR_DEFAULTCOLOR));
+    UniqueIcon icon(CreateIconFromResourceEx(const_cast<unsigned char*>(image.data), image.size, TRUE, 0x00030000, 0, 0,
+                                             LR_DEFAULTCOLOR));
     if (!icon) return L"not created " + number(GetLastError());
     ICONINFO parts{};
     if (!GetIconInfo(icon.get(), &parts)) return L"created, no icon info";
@@ -175,7 +175,8 @@ void printAssemblies(HANDLE context) {
     if (!QueryActCtxW(0, context, nullptr, ActivationContextDetailedInformation, details.data(), details.size(),
                       &written))
         return print(L"assemblies unqueryable " + number(GetLastError()));
-    const DWORD count = reinterpret_cast<const ACTIVATION_CONTEXT_DETAILED_INFORMATION*>(details.data())->ulAssemblyCount;
+    const DWORD count =
+        reinterpret_cast<const ACTIVATION_CONTEXT_DETAILED_INFORMATION*>(details.data())->ulAssemblyCount;
     for (DWORD index = 1; index <= count; ++index) {
         std::vector<unsigned char> buffer(4096);
         if (!QueryActCtxW(0, context, &index, AssemblyDetailedInformationInActivationContext, buffer.data(),

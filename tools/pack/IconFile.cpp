@@ -15,7 +15,8 @@ constexpr std::uint32_t kBitmapHeaderSize = 40;
 constexpr unsigned char kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 bool isImage(const std::vector<unsigned char>& file, std::size_t at, std::size_t size) {
-    if (size >= sizeof kPngSignature && std::equal(std::begin(kPngSignature), std::end(kPngSignature), file.begin() + static_cast<std::ptrdiff_t>(at)))
+    if (size >= sizeof kPngSignature &&
+        std::equal(std::begin(kPngSignature), std::end(kPngSignature), file.begin() + static_cast<std::ptrdiff_t>(at)))
         return true;
     return size >= kBitmapHeaderSize && le::read32(file, at) == kBitmapHeaderSize;
 }
@@ -39,8 +40,7 @@ Expected<std::vector<rsrc::Resource>, std::string> iconResources(const std::vect
         const std::uint32_t size = le::read32(file, entry + 8);
         const std::uint32_t offset = le::read32(file, entry + 12);
         const std::string which = "icon image " + std::to_string(i + 1);
-        if (size == 0 || offset > file.size() || size > file.size() - offset)
-            return which + " lies outside the file";
+        if (size == 0 || offset > file.size() || size > file.size() - offset) return which + " lies outside the file";
         if (!isImage(file, offset, size)) return which + " is neither a bitmap nor a PNG image";
         const auto id = static_cast<std::uint16_t>(i + 1);
         const auto start = file.begin() + static_cast<std::ptrdiff_t>(offset);

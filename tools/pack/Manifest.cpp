@@ -5,9 +5,12 @@ namespace {
 
 const char* levelName(ExecutionLevel level) {
     switch (level) {
-        case ExecutionLevel::HighestAvailable: return "highestAvailable";
-        case ExecutionLevel::RequireAdministrator: return "requireAdministrator";
-        case ExecutionLevel::AsInvoker: break;
+        case ExecutionLevel::HighestAvailable:
+            return "highestAvailable";
+        case ExecutionLevel::RequireAdministrator:
+            return "requireAdministrator";
+        case ExecutionLevel::AsInvoker:
+            break;
     }
     return "asInvoker";
 }
@@ -18,14 +21,16 @@ std::string dpiSettings(DpiAwareness awareness) {
     const std::string v2005 = R"(xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings")";
     const std::string v2016 = R"(xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings")";
     switch (awareness) {
-        case DpiAwareness::System: return "      <dpiAware " + v2005 + ">true</dpiAware>\n";
+        case DpiAwareness::System:
+            return "      <dpiAware " + v2005 + ">true</dpiAware>\n";
         case DpiAwareness::PerMonitor:
             return "      <dpiAware " + v2005 + ">true/pm</dpiAware>\n      <dpiAwareness " + v2016 +
                    ">PerMonitor</dpiAwareness>\n";
         case DpiAwareness::PerMonitorV2:
             return "      <dpiAware " + v2005 + ">true/pm</dpiAware>\n      <dpiAwareness " + v2016 +
                    ">PerMonitorV2, PerMonitor</dpiAwareness>\n";
-        case DpiAwareness::Unaware: break;
+        case DpiAwareness::Unaware:
+            break;
     }
     return "";
 }
@@ -33,8 +38,9 @@ std::string dpiSettings(DpiAwareness awareness) {
 std::string windowsSettings(const ManifestSettings& settings) {
     std::string inner = dpiSettings(settings.dpiAwareness);
     if (settings.longPathAware)
-        inner += R"(      <longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>)"
-                 "\n";
+        inner +=
+            R"(      <longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>)"
+            "\n";
     if (inner.empty()) return "";
     return "  <application xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n    <windowsSettings>\n" + inner +
            "    </windowsSettings>\n  </application>\n";

@@ -45,7 +45,9 @@ struct Layout {
     std::size_t sectionTableEnd;
 };
 
-std::uint64_t alignUp(std::uint64_t value, std::uint32_t alignment) { return (value + alignment - 1) / alignment * alignment; }
+std::uint64_t alignUp(std::uint64_t value, std::uint32_t alignment) {
+    return (value + alignment - 1) / alignment * alignment;
+}
 
 bool isPowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
@@ -57,7 +59,8 @@ Expected<Layout, std::string> layoutOf(const std::vector<unsigned char>& image) 
     layout.optionalHeader = pe + pe::kSectionTableOffset;
     const std::size_t tableStart = layout.optionalHeader + optionalSize;
     const std::uint16_t magic = optionalSize >= 2 ? le::read16(image, layout.optionalHeader) : 0;
-    if (magic != kPe32Magic && magic != kPe32PlusMagic) return std::string("unknown optional header (neither PE32 nor PE32+)");
+    if (magic != kPe32Magic && magic != kPe32PlusMagic)
+        return std::string("unknown optional header (neither PE32 nor PE32+)");
     const std::size_t countField = magic == kPe32Magic ? 92 : 108;
     if (optionalSize < countField + 4) return std::string("optional header too short for its data directories");
     layout.directoryCount = le::read32(image, layout.optionalHeader + countField);
@@ -97,8 +100,8 @@ Expected<std::vector<rsrc::Resource>, std::string> templateResources(const std::
     const std::size_t entry = directoryEntry(layout, kResourceDirectory);
     const std::uint32_t rva = le::read32(image, entry);
     if (rva == 0 || le::read32(image, entry + 4) == 0) return std::vector<rsrc::Resource>{};
-    const auto section = std::find_if(layout.sections.begin(), layout.sections.end(),
-                                      [&](const Section& s) { return s.holds(rva); });
+    const auto section =
+        std::find_if(layout.sections.begin(), layout.sections.end(), [&](const Section& s) { return s.holds(rva); });
     if (section == layout.sections.end()) return std::string("resource directory lies in no section");
     if (std::uint64_t{section->rawOffset} + section->rawSize > image.size())
         return std::string("resource section runs past the end of the image");
@@ -112,16 +115,85 @@ Expected<std::vector<rsrc::Resource>, std::string> templateResources(const std::
     return resources;
 }
 
-void writeSectionHeader(std::vector<unsigned char>& image, std::size_t header, std::uint32_t virtualSize,
-                        std::uint32_t virtualAddress, std::uint32_t rawSize, std::uint32_t rawOffset) {
+struct PlacedSection {
+    std::uint32_t virtualSize;
+    std::uint32_t rva;
+    std::uint32_t rawSize;
+    std::uint32_t rawOffset;
+};
+
+// The header the resource section takes: the last one when it holds the
+// template's resources alone (its data dropped from the image), else a new
+// one after the table. `initializedData` loses what the dropped data counted.
+Expected<std::size_t, std::string> resourceHeaderSlot(std::vector<unsigned char>& image, Layout& layout,
+                                                      std::uint32_t& initializedData) {
+    const Section last = layout.sections.back();
+    const std::uint32_t resourceRva = le::read32(image, directoryEntry(layout, kResourceDirectory));
+    // Only a section of resources alone can go: any other holds more than they.
+    const bool resourcesAlone = resourceRva == last.virtualAddress && last.rawSize != 0 &&
+                                std::equal(std::begin(kSectionName), std::end(kSectionName),
+                                           image.begin() + static_cast<std::ptrdiff_t>(last.header));
+    if (resourcesAlone) {
+        initializedData -= std::min(initializedData, last.rawSize);
+        image.resize(last.rawOffset);
+        layout.sections.pop_back();
+        return last.header;
+    }
+    if (!hasRoomForHeader(image, layout))
+        return std::string("no room for another section header before the first section's data");
+    if (layout.sections.size() >= 0xFFFF) return std::string("too many sections for another one");
+    const std::size_t countField =
+        le::read32(image, static_cast<std::size_t>(pe::kPeOffsetField)) + pe::kSectionCountField;
+    le::write16(image, countField, static_cast<std::uint32_t>(layout.sections.size() + 1));
+    return layout.sectionTableEnd;
+}
+
+// The section after every other, in address and in the file.
+Expected<PlacedSection, std::string> appendResourceSection(std::vector<unsigned char>& image, const Layout& layout,
+                                                           std::vector<rsrc::Resource> resources) {
+    std::uint64_t virtualEnd = 0;
+    for (const Section& section : layout.sections) virtualEnd = std::max(virtualEnd, section.virtualEnd());
+    const std::uint64_t rva = alignUp(std::max<std::uint64_t>(virtualEnd, 1), layout.sectionAlignment);
+    const std::uint64_t rawOffset = alignUp(image.size(), layout.fileAlignment);
+    std::vector<unsigned char> section =
+        rsrc::buildResourceSection(std::move(resources), static_cast<std::uint32_t>(rva));
+    const std::uint64_t rawSize = alignUp(section.size(), layout.fileAlignment);
+    if (alignUp(rva + section.size(), layout.sectionAlignment) > UINT32_MAX || rawOffset + rawSize > UINT32_MAX)
+        return std::string("resources make the image too large");
+    const PlacedSection placed{static_cast<std::uint32_t>(section.size()), static_cast<std::uint32_t>(rva),
+                               static_cast<std::uint32_t>(rawSize), static_cast<std::uint32_t>(rawOffset)};
+    section.resize(placed.rawSize, 0);
+    image.resize(placed.rawOffset, 0);
+    image.insert(image.end(), section.begin(), section.end());
+    return placed;
+}
+
+void writeSectionHeader(std::vector<unsigned char>& image, std::size_t header, const PlacedSection& placed) {
     std::fill(image.begin() + static_cast<std::ptrdiff_t>(header),
               image.begin() + static_cast<std::ptrdiff_t>(header + pe::kSectionHeaderSize), 0);
     std::copy(std::begin(kSectionName), std::end(kSectionName), image.begin() + static_cast<std::ptrdiff_t>(header));
-    le::write32(image, header + 8, virtualSize);
-    le::write32(image, header + 12, virtualAddress);
-    le::write32(image, header + pe::kRawDataSizeField, rawSize);
-    le::write32(image, header + pe::kRawDataOffsetField, rawOffset);
+    le::write32(image, header + 8, placed.virtualSize);
+    le::write32(image, header + 12, placed.rva);
+    le::write32(image, header + pe::kRawDataSizeField, placed.rawSize);
+    le::write32(image, header + pe::kRawDataOffsetField, placed.rawOffset);
     le::write32(image, header + 36, kResourceSectionFlags);
+}
+
+void writeOptionalHeader(std::vector<unsigned char>& image, const Layout& layout, const PlacedSection& placed,
+                         std::uint32_t initializedData, std::uint64_t payloadOffset) {
+    le::write32(image, layout.optionalHeader + kInitializedDataField, initializedData + placed.rawSize);
+    le::write32(
+        image, layout.optionalHeader + kImageSizeField,
+        static_cast<std::uint32_t>(alignUp(std::uint64_t{placed.rva} + placed.virtualSize, layout.sectionAlignment)));
+    le::write32(image, layout.optionalHeader + kCheckSumField, 0);
+    le::write32(image, directoryEntry(layout, kResourceDirectory), placed.rva);
+    le::write32(image, directoryEntry(layout, kResourceDirectory) + 4, placed.virtualSize);
+    // The cut at the payload offset has dropped the signature this entry pointed at.
+    if (layout.directoryCount > kCertificateDirectory &&
+        le::read32(image, directoryEntry(layout, kCertificateDirectory)) >= payloadOffset) {
+        le::write32(image, directoryEntry(layout, kCertificateDirectory), 0);
+        le::write32(image, directoryEntry(layout, kCertificateDirectory) + 4, 0);
+    }
 }
 
 }  // namespace
@@ -135,56 +207,16 @@ Expected<std::vector<unsigned char>, std::string> withResources(const std::vecto
     auto kept = templateResources(templateImage, layout);
     if (!kept) return kept.error();
 
-    std::vector<unsigned char> image(templateImage.begin(), templateImage.begin() + static_cast<std::ptrdiff_t>(payloadOffset));
-    const Section& last = layout.sections.back();
-    const std::uint32_t resourceRva = le::read32(image, directoryEntry(layout, kResourceDirectory));
-    // Only a section of resources alone can go: any other holds more than they.
-    const bool replacesLast = resourceRva == last.virtualAddress && last.rawSize != 0 &&
-                              std::equal(std::begin(kSectionName), std::end(kSectionName),
-                                         image.begin() + static_cast<std::ptrdiff_t>(last.header));
+    std::vector<unsigned char> image(templateImage.begin(),
+                                     templateImage.begin() + static_cast<std::ptrdiff_t>(payloadOffset));
     std::uint32_t initializedData = le::read32(image, layout.optionalHeader + kInitializedDataField);
-    std::size_t header = layout.sectionTableEnd;
-    if (replacesLast) {
-        header = last.header;
-        initializedData -= std::min(initializedData, last.rawSize);
-        image.resize(last.rawOffset);
-        layout.sections.pop_back();
-    } else if (!hasRoomForHeader(image, layout)) {
-        return std::string("no room for another section header before the first section's data");
-    } else {
-        const std::size_t countField = le::read32(image, static_cast<std::size_t>(pe::kPeOffsetField)) + pe::kSectionCountField;
-        if (layout.sections.size() >= 0xFFFF) return std::string("too many sections for another one");
-        le::write16(image, countField, static_cast<std::uint32_t>(layout.sections.size() + 1));
-    }
-
-    std::uint64_t virtualEnd = 0;
-    for (const Section& section : layout.sections) virtualEnd = std::max(virtualEnd, section.virtualEnd());
-    const std::uint64_t rva = alignUp(std::max<std::uint64_t>(virtualEnd, 1), layout.sectionAlignment);
-    const std::uint64_t rawOffset = alignUp(image.size(), layout.fileAlignment);
-    std::vector<unsigned char> section =
-        rsrc::buildResourceSection(rsrc::replaceTypes(std::move(kept.value()), std::move(added)), static_cast<std::uint32_t>(rva));
-    const std::uint64_t virtualSize = section.size();
-    const std::uint64_t rawSize = alignUp(section.size(), layout.fileAlignment);
-    const std::uint64_t imageSize = alignUp(rva + virtualSize, layout.sectionAlignment);
-    if (imageSize > UINT32_MAX || rawOffset + rawSize > UINT32_MAX) return std::string("resources make the image too large");
-    section.resize(static_cast<std::size_t>(rawSize), 0);
-    image.resize(static_cast<std::size_t>(rawOffset), 0);
-    image.insert(image.end(), section.begin(), section.end());
-
-    writeSectionHeader(image, header, static_cast<std::uint32_t>(virtualSize), static_cast<std::uint32_t>(rva),
-                       static_cast<std::uint32_t>(rawSize), static_cast<std::uint32_t>(rawOffset));
-    le::write32(image, layout.optionalHeader + kInitializedDataField,
-                initializedData + static_cast<std::uint32_t>(rawSize));
-    le::write32(image, layout.optionalHeader + kImageSizeField, static_cast<std::uint32_t>(imageSize));
-    le::write32(image, layout.optionalHeader + kCheckSumField, 0);
-    le::write32(image, directoryEntry(layout, kResourceDirectory), static_cast<std::uint32_t>(rva));
-    le::write32(image, directoryEntry(layout, kResourceDirectory) + 4, static_cast<std::uint32_t>(virtualSize));
-    // The cut at the payload offset has dropped the signature this entry pointed at.
-    if (layout.directoryCount > kCertificateDirectory &&
-        le::read32(image, directoryEntry(layout, kCertificateDirectory)) >= payloadOffset) {
-        le::write32(image, directoryEntry(layout, kCertificateDirectory), 0);
-        le::write32(image, directoryEntry(layout, kCertificateDirectory) + 4, 0);
-    }
+    const auto header = resourceHeaderSlot(image, layout, initializedData);
+    if (!header) return header.error();
+    const auto placed =
+        appendResourceSection(image, layout, rsrc::replaceTypes(std::move(kept.value()), std::move(added)));
+    if (!placed) return placed.error();
+    writeSectionHeader(image, header.value(), placed.value());
+    writeOptionalHeader(image, layout, placed.value(), initializedData, payloadOffset);
     return image;
 }
 

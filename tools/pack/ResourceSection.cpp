@@ -103,7 +103,8 @@ private:
     }
 
     void directory(std::size_t at, const std::vector<const ResourceKey*>& keys) {
-        const auto named = std::count_if(keys.begin(), keys.end(), [](const ResourceKey* k) { return k->index() == 1; });
+        const auto named =
+            std::count_if(keys.begin(), keys.end(), [](const ResourceKey* k) { return k->index() == 1; });
         le::write16(out_, at + 12, static_cast<std::uint32_t>(named));
         le::write16(out_, at + 14, static_cast<std::uint32_t>(keys.size() - static_cast<std::size_t>(named)));
     }
@@ -195,7 +196,8 @@ private:
             const std::uint32_t key = le::read32(bytes_, entryAt);
             const std::uint32_t target = le::read32(bytes_, entryAt + 4);
             const bool leaf = level == 2;
-            if (leaf == ((target & kHighBit) != 0)) return std::string("resource directory deeper or shallower than three levels");
+            if (leaf == ((target & kHighBit) != 0))
+                return std::string("resource directory deeper or shallower than three levels");
             if (level == 2) {
                 resource.language = static_cast<std::uint16_t>(key);
                 if (auto problem = readData(target, resource, into)) return problem;
@@ -216,7 +218,8 @@ private:
         const std::size_t length = le::read16(bytes_, at);
         if (!fits(at + 2, 2 * length)) return std::nullopt;
         std::u16string text;
-        for (std::size_t i = 0; i < length; ++i) text.push_back(static_cast<char16_t>(le::read16(bytes_, at + 2 + 2 * i)));
+        for (std::size_t i = 0; i < length; ++i)
+            text.push_back(static_cast<char16_t>(le::read16(bytes_, at + 2 + 2 * i)));
         return ResourceKey(std::move(text));
     }
 
@@ -260,7 +263,8 @@ std::vector<Resource> replaceTypes(std::vector<Resource> kept, std::vector<Resou
 std::vector<unsigned char> buildResourceSection(std::vector<Resource> resources, std::uint32_t sectionRva) {
     std::vector<Resource> unique;
     for (auto it = resources.rbegin(); it != resources.rend(); ++it) {
-        const bool later = std::any_of(unique.begin(), unique.end(), [&](const Resource& r) { return sameSlot(r, *it); });
+        const bool later =
+            std::any_of(unique.begin(), unique.end(), [&](const Resource& r) { return sameSlot(r, *it); });
         if (!later) unique.push_back(std::move(*it));
     }
     std::sort(unique.begin(), unique.end(), resourceLess);

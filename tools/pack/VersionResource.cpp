@@ -67,9 +67,9 @@ std::uint32_t low(const VersionNumber& v) { return std::uint32_t{v[2]} << 16 | v
 
 std::vector<unsigned char> fixedInfo(const VersionInfo& info) {
     std::vector<unsigned char> out;
-    for (const std::uint32_t field : {kFixedInfoSignature, kFixedInfoStructVersion, high(info.fileVersion),
-                                      low(info.fileVersion), high(info.productVersion), low(info.productVersion),
-                                      kFlagsMask, 0u, kWindowsNt32, kApplication, 0u, 0u, 0u})
+    for (const std::uint32_t field :
+         {kFixedInfoSignature, kFixedInfoStructVersion, high(info.fileVersion), low(info.fileVersion),
+          high(info.productVersion), low(info.productVersion), kFlagsMask, 0u, kWindowsNt32, kApplication, 0u, 0u, 0u})
         le::append32(out, field);
     return out;
 }
