@@ -25,28 +25,82 @@ void appendLittleEndian(std::string& bytes, std::uint32_t value, int width) {
     for (int i = 0; i < width; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
 }
 
-// An .ico file with one 32-bit bitmap image of each size, all one colour.
+void appendBigEndian(std::string& bytes, std::uint32_t value) {
+    for (int i = 4; i-- > 0;) bytes.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    }
+    return ~crc;
+}
+
+void appendPngChunk(std::string& png, const std::string& type, const std::string& data) {
+    appendBigEndian(png, static_cast<std::uint32_t>(data.size()));
+    png += type + data;
+    appendBigEndian(png, crc32(type + data));
+}
+
+// An RGBA PNG of one colour, its pixels in stored (uncompressed) deflate blocks.
+std::string pngImage(int size) {
+    std::string pixels;
+    for (int row = 0; row < size; ++row) {
+        pixels.push_back('\0');  // no filter
+        for (int column = 0; column < size; ++column) pixels += std::string("\x20\x60\xA0\xFF", 4);
+    }
+    std::string deflated("\x78\x01", 2);
+    for (std::size_t at = 0; at < pixels.size(); at += 0xFFFF) {
+        const std::size_t length = std::min<std::size_t>(0xFFFF, pixels.size() - at);
+        deflated.push_back(at + length == pixels.size() ? 1 : 0);
+        appendLittleEndian(deflated, static_cast<std::uint32_t>(length), 2);
+        appendLittleEndian(deflated, static_cast<std::uint32_t>(~length & 0xFFFF), 2);
+        deflated += pixels.substr(at, length);
+    }
+    std::uint32_t a = 1, b = 0;
+    for (const char c : pixels) {
+        a = (a + static_cast<unsigned char>(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    appendBigEndian(deflated, b << 16 | a);
+    std::string header;
+    appendBigEndian(header, static_cast<std::uint32_t>(size));
+    appendBigEndian(header, static_cast<std::uint32_t>(size));
+    header += std::string("\x08\x06\0\0\0", 5);  // 8 bits, RGBA, deflate, no filter, no interlace
+    std::string png("\x89PNG\r\n\x1A\n", 8);
+    appendPngChunk(png, "IHDR", header);
+    appendPngChunk(png, "IDAT", deflated);
+    appendPngChunk(png, "IEND", "");
+    return png;
+}
+
+// A 32-bit bitmap of one colour with its AND mask, as icon files hold them.
+std::string bitmapImage(int size) {
+    std::string image;
+    for (const std::uint32_t field : {40u, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(2 * size)})
+        appendLittleEndian(image, field, 4);
+    appendLittleEndian(image, 1, 2);   // planes
+    appendLittleEndian(image, 32, 2);  // bits per pixel
+    image.append(24, '\0');
+    for (int pixel = 0; pixel < size * size; ++pixel) appendLittleEndian(image, 0xFF2060A0, 4);
+    image.append(static_cast<std::size_t>((size + 31) / 32 * 4 * size), '\0');
+    return image;
+}
+
+// An .ico file with an image of each size: a PNG for 256 pixels, as icon
+// editors write it, a bitmap for the others.
 std::string iconFile(const std::vector<int>& sizes) {
     std::vector<std::string> images;
-    for (const int size : sizes) {
-        std::string image;
-        for (const std::uint32_t field : {40u, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(2 * size)})
-            appendLittleEndian(image, field, 4);
-        appendLittleEndian(image, 1, 2);   // planes
-        appendLittleEndian(image, 32, 2);  // bits per pixel
-        image.append(24, '\0');
-        for (int pixel = 0; pixel < size * size; ++pixel) appendLittleEndian(image, 0xFF2060A0, 4);
-        image.append(static_cast<std::size_t>((size + 31) / 32 * 4 * size), '\0');  // the AND mask
-        images.push_back(image);
-    }
+    for (const int size : sizes) images.push_back(size == 256 ? pngImage(size) : bitmapImage(size));
     std::string file;
     appendLittleEndian(file, 0, 2);
     appendLittleEndian(file, 1, 2);
     appendLittleEndian(file, static_cast<std::uint32_t>(images.size()), 2);
     std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * images.size());
     for (std::size_t i = 0; i < images.size(); ++i) {
-        file.push_back(static_cast<char>(sizes[i]));
-        file.push_back(static_cast<char>(sizes[i]));
+        file.append(2, static_cast<char>(sizes[i] & 0xFF));  // 0 stands for 256
         file.append(2, '\0');
         appendLittleEndian(file, 1, 2);
         appendLittleEndian(file, 32, 2);
@@ -145,7 +199,7 @@ RunOptions runWithArgument() {
 
 TEST(Resources, WindowsReadsTheVersionIconAndManifestThePackerWrote) {
     Scenario s;
-    s.writeFile("art/app.ico", iconFile({16, 32}));
+    s.writeFile("art/app.ico", iconFile({16, 32, 256}));
     const fs::path exe = s.pack(project("icon = \"art/app.ico\"", kFullResources));
     const auto lines = probe(exe);
     EXPECT_THAT(linesBefore(lines, "icon-group"),
@@ -156,8 +210,9 @@ TEST(Resources, WindowsReadsTheVersionIconAndManifestThePackerWrote) {
                             "string ProductName=Tavik Édition", "string ProductVersion=5.6"));
     EXPECT_THAT(
         linesBefore(linesFrom(lines, "icon-group"), "run-level"),
-        ElementsAre("icon-group 1 of 2 images", "icon 1: 16x16 32 bit 1128 bytes, resource 1128 bytes, created 16x16",
-                    "icon 2: 32x32 32 bit 4264 bytes, resource 4264 bytes, created 32x32"));
+        ElementsAre("icon-group 1 of 3 images", "icon 1: 16x16 32 bit 1128 bytes, resource 1128 bytes, created 16x16",
+                    "icon 2: 32x32 32 bit 4264 bytes, resource 4264 bytes, created 32x32",
+                    "icon 3: 256x256 32 bit 262488 bytes, resource 262488 bytes, created 256x256"));
     EXPECT_THAT(manifestFacts(lines),
                 ElementsAre("run-level 1 ui-access 0", "setting dpiAware=true/pm",
                             "setting dpiAwareness=PerMonitorV2, PerMonitor", "setting longPathAware=true",
