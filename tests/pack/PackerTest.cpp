@@ -157,6 +157,14 @@ TEST_F(Packing, FailuresLeaveNoOutputBehind) {
     const fs::path overlappingPath = dir.write("overlapping.exe", overlapping.bytes());
     dir.write("app.jar", "jar");
     fs::create_directory(dir / "folder");
+    dir.write("cursor.ico", std::string("\0\0\2\0\1\0", 6));
+    dir.write("short.ico", std::string("\0\0\1\0\2\0", 6) + std::string(16, '\0'));
+    std::string outside("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0\x00\x10\0\0\x16\0\0\0", 22);
+    dir.write("outside.ico", outside + std::string(40, '\0'));
+    std::string neither = outside;
+    neither[14] = 40;
+    neither[15] = 0;
+    dir.write("neither.ico", neither + std::string(40, 'x'));
     struct Case {
         const char* name;
         std::string project;
@@ -180,8 +188,26 @@ TEST_F(Packing, FailuresLeaveNoOutputBehind) {
          "tavik-pack: <dir>/project.toml:2: service.name: character U+0421 (\u0421) cannot be written in the "
          "Windows-1252 code page used for narrow texts"},
     };
+    const Case resourceCases[] = {
+        {"missing icon", "[application]\n\nicon = 'art/app.ico'\n", templatePath,
+         "tavik-pack: <dir>/project.toml:3: application.icon: icon file not found: <dir>/art/app.ico"},
+        {"cursor as icon", "[application]\nicon = 'cursor.ico'\n", templatePath,
+         "tavik-pack: <dir>/project.toml:2: application.icon: not an icon file (no icon header): <dir>/cursor.ico"},
+        {"icon ending in its directory", "[application]\nicon = 'short.ico'\n", templatePath,
+         "tavik-pack: <dir>/project.toml:2: application.icon: icon file ends inside its directory: <dir>/short.ico"},
+        {"icon image beyond the file", "[application]\nicon = 'outside.ico'\n", templatePath,
+         "tavik-pack: <dir>/project.toml:2: application.icon: icon image 1 lies outside the file: <dir>/outside.ico"},
+        {"icon image of no known kind", "[application]\nicon = 'neither.ico'\n", templatePath,
+         "tavik-pack: <dir>/project.toml:2: application.icon: icon image 1 is neither a bitmap nor a PNG image: "
+         "<dir>/neither.ico"},
+        // The fake template's optional header is all zeros: nothing to put resources into.
+        {"template without optional header", "[version]\nfile_version = '1'\n", templatePath,
+         "tavik-pack: <dir>/launcher.exe: unknown optional header (neither PE32 nor PE32+)"},
+    };
     dir.write("project.toml", "");  // present before each case, so the listing compares like with like
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(resourceCases), std::end(resourceCases));
+    for (const Case& c : all) {
         SCOPED_TRACE(c.name);
         const auto before = dir.entries();
         const auto error = pack(c.project, c.templatePath);

@@ -953,6 +953,14 @@ void holdArchives(const JavaVMInitArgs& args) {
     }
 }
 
+// The process's default activation context comes from the executable's
+// manifest; it decides which comctl32 a plain load gets. Kept loaded: the
+// process is the launcher's, which ends with the VM.
+void recordCommonControls() {
+    HMODULE comctl32 = ::LoadLibraryW(L"comctl32.dll");
+    record(comctl32 ? "comctl32 " + toAnsi(modulePath(comctl32)) : "comctl32 not loaded " + std::to_string(::GetLastError()));
+}
+
 jint create(JavaVM** javaVm, void** env, const JavaVMInitArgs& args) {
     for (jint i = 0; i < args.nOptions; ++i)
         if (args.options[i].optionString == nullptr) return JNI_EINVAL;
@@ -966,6 +974,7 @@ jint create(JavaVM** javaVm, void** env, const JavaVMInitArgs& args) {
     if (!isSupportedVersion(args.version)) return JNI_EVERSION;
     if (reading.config.failCreation) return *reading.config.failCreation;
     vm().config = reading.config;
+    if (reading.config.reportCommonControls) recordCommonControls();
     takeProperties(args);
     holdArchives(args);
     vm().created = true;

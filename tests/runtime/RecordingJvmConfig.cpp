@@ -36,6 +36,10 @@ bool apply(std::string_view line, VmConfig& config) {
         config.mainReadsStdin = true;
         return true;
     }
+    if (directive == "report-common-controls" && rest.empty()) {
+        config.reportCommonControls = true;
+        return true;
+    }
     if (rest.empty()) return false;
     if (directive == "main-prints") {
         config.mainPrints.emplace_back(rest);

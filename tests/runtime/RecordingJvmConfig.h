@@ -17,6 +17,9 @@
 //   main-waits-for <file name>     the entry class's main returns only once that file
 //                                  exists beside jvm.dll (checked every 50 ms, for 60 s
 //                                  at most), so a launcher keeps running meanwhile
+//   report-common-controls         the creation loads comctl32.dll and records the file
+//                                  the process's activation context chose:
+//                                  "comctl32 <path>"
 // Class names are written the JNI way: com/tavik/Controller.
 #include <map>
 #include <optional>
@@ -39,6 +42,7 @@ struct VmConfig {
     std::optional<std::string> mainWaitsFor;  // a file name beside jvm.dll
     std::vector<std::string> mainPrints;
     std::optional<unsigned long> mainExitCode;
+    bool reportCommonControls = false;
 };
 
 struct ConfigReading {

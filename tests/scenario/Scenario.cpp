@@ -170,6 +170,7 @@ fs::path templatePath(const std::string& arch) { return winBuildDir(arch) / "lau
 fs::path consoleTemplatePath(const std::string& arch) {
     return winBuildDir(arch) / "launcher/win/launcher-console.exe";
 }
+fs::path supportProgram(const std::string& fileName) { return winBuildDir(architecture()) / "tests/support" / fileName; }
 
 std::string windowsPath(const fs::path& unixPath) {
     std::string text = "Z:" + fs::absolute(unixPath).lexically_normal().string();

@@ -91,6 +91,8 @@ int runWineTool(const std::vector<std::string>& arguments, std::string& output);
 fs::path winePrefix();
 fs::path templatePath(const std::string& arch);  // the GUI template
 fs::path consoleTemplatePath(const std::string& arch);
+// A program of tests/support in the cross build of the scenario's architecture.
+fs::path supportProgram(const std::string& fileName);
 fs::path packerPath();
 fs::path sourceDir();
 // The Windows form of a Unix path through Wine's Z: drive.

@@ -80,6 +80,8 @@ public:
     TestRuntime& mainPrints(std::string line);
     // The entry class's main then ends the process with the code, as System.exit does.
     TestRuntime& mainExits(int code);
+    // The creation records which comctl32.dll the process loads ("comctl32 <path>").
+    TestRuntime& reportCommonControls();
 
     // Lays the files out, over whatever the folder already holds.
     TestRuntime& create();

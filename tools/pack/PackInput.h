@@ -4,8 +4,12 @@
 // point at the offending line.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tools/pack/Manifest.h"
+#include "tools/pack/VersionResource.h"
 
 namespace tavik::pack {
 
@@ -48,12 +52,28 @@ inline std::string archiveNameList(const std::vector<EmbeddedFile>& files) {
     return names;
 }
 
+struct IconSource {
+    std::filesystem::path source;
+    SourcePosition where;
+};
+
+// What goes into the copy's resources; nothing at all leaves the template's
+// bytes as they are.
+struct ResourceRequest {
+    std::optional<VersionInfo> version;
+    std::optional<IconSource> icon;
+    std::optional<ManifestSettings> manifest;
+
+    bool empty() const { return !version && !icon && !manifest; }
+};
+
 struct PackInput {
     std::string projectPath;  // as given, for messages
     std::vector<NarrowRecord> narrow;
     std::vector<WideRecord> wide;
     std::vector<OverrideSet> sets;
     std::vector<EmbeddedFile> files;  // archive order
+    ResourceRequest resources;
 };
 
 }  // namespace tavik::pack
