@@ -5,14 +5,13 @@
 
 #include "launcher/core/BlockLocation.h"
 #include "tools/pack/LittleEndian.h"
+#include "tools/pack/PeFormat.h"
 
 namespace tavik::pack {
 namespace {
 
-constexpr std::uint16_t kPe32Magic = 0x10B;
-constexpr std::uint16_t kPe32PlusMagic = 0x20B;
+using peformat::kResourceDirectory;
 constexpr std::uint32_t kResourceSectionFlags = 0x40000040;  // initialised data, readable
-constexpr std::size_t kResourceDirectory = 2;
 constexpr char kSectionName[8] = {'.', 'r', 's', 'r', 'c', 0, 0, 0};
 
 // Offsets inside the optional header that PE32 and PE32+ share.
@@ -57,10 +56,10 @@ Expected<Layout, std::string> layoutOf(const std::vector<unsigned char>& image) 
     Layout layout{};
     layout.optionalHeader = pe + pe::kSectionTableOffset;
     const std::size_t tableStart = layout.optionalHeader + optionalSize;
-    const std::uint16_t magic = optionalSize >= 2 ? le::read16(image, layout.optionalHeader) : 0;
-    if (magic != kPe32Magic && magic != kPe32PlusMagic)
-        return std::string("unknown optional header (neither PE32 nor PE32+)");
-    const std::size_t countField = magic == kPe32Magic ? 92 : 108;
+    const std::size_t directories =
+        peformat::directoriesOffset(optionalSize >= 2 ? le::read16(image, layout.optionalHeader) : 0);
+    if (directories == 0) return std::string("unknown optional header (neither PE32 nor PE32+)");
+    const std::size_t countField = directories - 4;
     if (optionalSize < countField + 4) return std::string("optional header too short for its data directories");
     layout.directoryCount = le::read32(image, layout.optionalHeader + countField);
     layout.directories = layout.optionalHeader + countField + 4;
