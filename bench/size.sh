@@ -1,5 +1,6 @@
 #!/bin/bash
-# What the launcher template is made of: the stripped size of each template,
+# What the launcher template is made of: the stripped size of each template
+# (the console template is the same link for another subsystem),
 # then the bytes each archive and the ten largest archive members (object
 # files) put into the loaded sections, from a linker map of the same link.
 # Usage: bench/size.sh [win64|win32 ...]   (after build.sh)
@@ -12,8 +13,9 @@ arches=("$@")
 for arch in "${arches[@]}"; do
     build=$repo/build/$arch
     exe=launcher/win/launcher.exe
-    ninja -C "$build" "$exe" >/dev/null
-    echo "== $arch: $exe, $(stat -c %s "$build/$exe") bytes stripped"
+    console=launcher/win/launcher-console.exe
+    ninja -C "$build" "$exe" "$console" >/dev/null
+    echo "== $arch: $exe, $(stat -c %s "$build/$exe") bytes stripped ($console: $(stat -c %s "$build/$console"))"
     # The same link, unstripped and with a map.
     link=$(ninja -C "$build" -t commands "$exe" | tail -1)
     link=${link// -s / }

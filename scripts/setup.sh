@@ -13,6 +13,7 @@ packages=(
     clang libclang-rt-14-dev
     locales debootstrap util-linux procps
     xvfb xauth
+    osslsigncode openssl
 )
 
 missing=()

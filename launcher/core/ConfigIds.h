@@ -76,6 +76,7 @@ inline constexpr char16_t kExtractionFailure[] = u"16";
 inline constexpr char16_t kRuntimePreparationFailure[] = u"20";
 
 // Values of id 107.
+inline constexpr std::int32_t kConsoleProgramKind = 0;  // packed with the console template
 inline constexpr std::int32_t kGuiProgramKind = 1;
 inline constexpr std::int32_t kServiceKind = 4;  // installs the service with automatic start
 inline constexpr std::int32_t kMessageBoxKind = 5;

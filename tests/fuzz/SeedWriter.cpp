@@ -10,6 +10,7 @@
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/support/ArchiveNameCases.h"
 #include "tests/support/BlockBuilder.h"
+#include "tools/pack/ResourceSection.h"
 
 namespace {
 
@@ -227,6 +228,12 @@ Seeds projectFileSeeds() {
         "[wide]\n20017 = 'raw description'\n42 = 'x'\n[messages]\n1010 = 'Klasse fehlt'\n1005 = 'Kein Java'\n",
         "[[locale]]\nkey = 'de'\nmessages = { 1005 = 'Kein Java gefunden.', 1000 = 'Fehler' }\n"
         "[[locale]]\nkey = 'de_CH'\nmessages = { 1005 = 'Kei Java gfunde.' }\n[[locale]]\nkey = 'fr'\n",
+        "[version]\nfile_version = '1.2.3.4'\nproduct_version = '5.6'\ncompany = 'Norvale'\n"
+        "product_name = 'Tavik \u00c9dition'\ndescription = 'x'\ncopyright = '\u00a9'\noriginal_filename = 'a.exe'\n"
+        "[application]\nicon = 'art/app.ico'\n",
+        "[manifest]\nexecution_level = 'require_administrator'\ndpi_aware = 'per_monitor_v2'\n"
+        "long_path_aware = true\ncommon_controls = true\n",
+        "[manifest]\ndpi_aware = true\n[version]\nfile_version = '1.65536'\n",
         "\ncolour = 1",
         "[application]\nclass_path = [ { kind = 'archive', path = 'a.jar', requird = true } ]",
         "[[java.search_sequence]]\nkind = 'Y'\nvalu = 'x'",
@@ -255,6 +262,28 @@ Seeds inspectSeeds() {
     return seeds;
 }
 
+// A section with named and numbered types, names and languages, and icon
+// files of one and of two images, bitmap and PNG.
+Seeds resourceSeeds() {
+    using namespace tavik::pack::rsrc;
+    const std::vector<Resource> resources = {
+        {kVersionType, std::uint16_t{1}, kUsEnglish, {'v', 'e', 'r'}, 0},
+        {kManifestType, std::uint16_t{1}, kNeutralLanguage, {'<', 'x', '/', '>'}, 0},
+        {std::u16string(u"PNG"), std::u16string(u"LOGO"), 0x0407, {1, 2, 3}, 1252},
+        {std::u16string(u"PNG"), std::uint16_t{7}, 0x0407, {}, 0},
+        {std::uint16_t{5}, std::u16string(u"DIALOG"), kUsEnglish, std::vector<unsigned char>(40, 'd'), 0},
+    };
+    const std::string section = bytesOf(buildResourceSection(resources, 0x1000));
+    const std::string bitmap = "\x28\0\0\0" + std::string(36, '\0');
+    const std::string png = "\x89PNG\r\n\x1a\n" + std::string(8, 'p');
+    const std::string oneImage = "\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0\x28\0\0\0\x16\0\0\0"s + bitmap;
+    const std::string twoImages = "\0\0\1\0\2\0"
+                                  "\x10\x10\0\0\1\0\x20\0\x28\0\0\0\x26\0\0\0"
+                                  "\0\0\0\0\1\0\x20\0\x10\0\0\0\x4e\0\0\0"s +
+                                  bitmap + png;
+    return {joinFields({section, oneImage}), joinFields({"", twoImages}), joinFields({section, ""})};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -269,7 +298,8 @@ int main(int argc, char** argv) {
                          writeSeeds(root / "variable_expansion", variableExpansionSeeds()) &&
                          writeSeeds(root / "vm_options", vmOptionsSeeds()) &&
                          writeSeeds(root / "project_file", projectFileSeeds()) &&
-                         writeSeeds(root / "inspect", inspectSeeds());
+                         writeSeeds(root / "inspect", inspectSeeds()) &&
+                         writeSeeds(root / "resources", resourceSeeds());
     if (!written) std::cerr << "cannot write seeds below " << root << "\n";
     return written ? 0 : 1;
 }

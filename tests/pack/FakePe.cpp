@@ -12,6 +12,24 @@ void put(std::vector<unsigned char>& image, std::size_t at, std::uint32_t value,
 
 }  // namespace
 
+void FakePe::fillOptionalHeader(std::vector<unsigned char>& image) const {
+    const std::size_t optional = peOffset + 24;
+    put(image, optional, magic, 2);
+    put(image, optional + 32, 0x1000, 4);
+    put(image, optional + 36, 0x200, 4);
+    put(image, optional + 56, static_cast<std::uint32_t>(0x1000 * (sections.size() + 1)), 4);
+    put(image, optional + 60, sizeOfHeaders, 4);
+    put(image, optional + (magic == 0x10B ? 92 : 108), directoryCount, 4);
+    const std::size_t sectionTable = optional + optionalHeaderSize;
+    // Linkers pad the headers with zeros up to SizeOfHeaders.
+    std::fill(image.begin() + static_cast<std::ptrdiff_t>(sectionTable + 40 * sections.size()),
+              image.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(sizeOfHeaders, image.size())), 0);
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        put(image, sectionTable + 40 * i + 8, sections[i].rawSize, 4);
+        put(image, sectionTable + 40 * i + 12, static_cast<std::uint32_t>(0x1000 * (i + 1)), 4);
+    }
+}
+
 std::vector<unsigned char> FakePe::bytes() const {
     const std::size_t sectionTable = peOffset + 24 + optionalHeaderSize;
     std::size_t end = sectionTable + 40 * sections.size();
@@ -38,6 +56,7 @@ std::vector<unsigned char> FakePe::bytes() const {
         put(image, header + 16, sections[i].rawSize, 4);
         put(image, header + 20, sections[i].rawOffset, 4);
     }
+    if (magic != 0) fillOptionalHeader(image);
     image.insert(image.end(), trailing.begin(), trailing.end());
     return image;
 }

@@ -15,15 +15,22 @@ using test::ScratchDir;
 using test::ToolRun;
 using ::testing::HasSubstr;
 
-TEST(PackTool, HelpAndWrongArgumentsShowUsage) {
+TEST(PackTool, HelpVersionAndWrongArguments) {
     ScratchDir dir;
     const ToolRun help = runTool(dir, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_THAT(help.out, HasSubstr("usage: tavik-pack [--runtime-jar <jar>] <template.exe> <project.toml> <output.exe>"));
+    EXPECT_THAT(help.out, HasSubstr("usage: tavik-pack [options] [<template.exe>] <project.toml> <output.exe>"));
+    EXPECT_THAT(help.out, HasSubstr("--sign-cert <file>"));
+
+    const ToolRun version = runTool(dir, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "tavik-pack " TAVIK_PROJECT_VERSION "\n");
+    EXPECT_EQ(version.err, "");
 
     const ToolRun wrong = runTool(dir, {"only-one"});
     EXPECT_EQ(wrong.exitCode, 1);
-    EXPECT_THAT(wrong.err, HasSubstr("usage: tavik-pack"));
+    EXPECT_THAT(wrong.err, HasSubstr("tavik-pack: expected [<template.exe>] <project.toml> <output.exe>\nusage: tavik-pack"));
+    EXPECT_EQ(wrong.out, "");
 }
 
 TEST(PackTool, PacksAndReportsFailureWithExitCodeOne) {
@@ -63,6 +70,47 @@ TEST(PackTool, MissingRuntimeJarFailsWithoutOutput) {
     EXPECT_EQ(named.exitCode, 1);
     EXPECT_THAT(named.err, HasSubstr("runtime jar: file to embed not found: " + (dir / "absent.jar").string()));
     EXPECT_FALSE(fs::exists(output));
+}
+
+// A distribution laid out as build.sh leaves it: the tool finds the runtime
+// jar and the templates from where it lives, whatever the working directory.
+TEST(PackTool, DefaultsComeFromTheDistributionLayout) {
+    ScratchDir dir;
+    const fs::path tool = dir / "dist/bin/tavik-pack";
+    fs::create_directories(tool.parent_path());
+    fs::copy_file(TAVIK_PACK_TOOL, tool);
+    dir.write("dist/lib/tavik-runtime.jar", "runtime");
+    test::FakePe console;
+    console.sections.back().rawSize = 0x180;
+    test::FakePe gui32;
+    gui32.sections.back().rawSize = 0x280;
+    dir.write("dist/win64/launcher.exe", test::FakePe{}.bytes());
+    dir.write("dist/win64/launcher-console.exe", console.bytes());
+    dir.write("dist/win32/launcher.exe", gui32.bytes());
+    const fs::path project = dir.write("project.toml", "[application]\nmain_class = 'M'\nexecutable_kind = 'console'\n");
+    const fs::path guiProject = dir.write("gui.toml", "[application]\nmain_class = 'M'\nexecutable_kind = 'gui'\n");
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<unsigned char> expectedTemplate;
+    };
+    const Case cases[] = {
+        {{project, dir / "app.exe"}, console.bytes()},
+        {{"--arch", "x86", guiProject, dir / "app.exe"}, gui32.bytes()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        std::string command = test::shellQuoted(tool.string());
+        for (const std::string& argument : c.arguments) command += " " + test::shellQuoted(argument);
+        ASSERT_EQ(std::system(("cd / && " + command).c_str()), 0);
+        const auto output = test::readBytes(dir / "app.exe");
+        ASSERT_GT(output.size(), c.expectedTemplate.size());
+        EXPECT_TRUE(std::equal(c.expectedTemplate.begin(), c.expectedTemplate.end(), output.begin()));
+        const std::string tail(output.end() - 7, output.end());
+        std::string runtime = "runtime";
+        for (char& ch : runtime) ch = static_cast<char>(ch ^ 0xD6);  // the archive's masking
+        EXPECT_EQ(tail, runtime);
+    }
 }
 
 }  // namespace

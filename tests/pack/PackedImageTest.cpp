@@ -7,6 +7,7 @@
 
 #include "tests/pack/BlockDecoder.h"
 #include "tests/pack/FakePe.h"
+#include "tests/pack/PackRequests.h"
 #include "tests/pack/ScratchDir.h"
 #include "tools/pack/BlockWriter.h"
 #include "tools/pack/DefaultMessages.h"
@@ -27,7 +28,7 @@ using ::testing::Not;
 std::vector<unsigned char> packed(const ScratchDir& dir, const std::string& toml) {
     const fs::path templatePath = dir.write("launcher.exe", FakePe{}.bytes());
     const fs::path project = dir.write("project.toml", toml);
-    EXPECT_EQ(packLauncher({templatePath, project, dir / "app.exe", std::nullopt}), std::nullopt);
+    EXPECT_EQ(packLauncher(test::requestFor(templatePath, project, dir / "app.exe")), std::nullopt);
     return readBytes(dir / "app.exe");
 }
 
@@ -225,7 +226,7 @@ TEST(RecoveredProject, PacksTheSameBytesWithoutARuntimeJar) {
             out.write(extracted.source.string(), bytes);
         }
         const fs::path projectPath = out.write(kExtractedProjectName, project.toml);
-        ASSERT_EQ(packLauncher({dir / "launcher.exe", projectPath, out / "again.exe", std::nullopt}), std::nullopt);
+        ASSERT_EQ(packLauncher(test::requestFor(dir / "launcher.exe", projectPath, out / "again.exe")), std::nullopt);
         EXPECT_TRUE(readBytes(out / "again.exe") == file) << project.toml;
     }
 }

@@ -5,6 +5,7 @@
 
 #include "tests/pack/BlockDecoder.h"
 #include "tests/pack/FakePe.h"
+#include "tests/pack/PackRequests.h"
 #include "tests/pack/ScratchDir.h"
 
 namespace tavik::pack {
@@ -28,7 +29,7 @@ class Packing : public ::testing::Test {
 protected:
     std::optional<PackError> pack(const std::string& projectToml, const fs::path& launcherTemplate,
                                   const std::string& output = "out.exe") {
-        return packLauncher({launcherTemplate, dir.write("project.toml", projectToml), dir / output, std::nullopt});
+        return packLauncher(test::requestFor(launcherTemplate, dir.write("project.toml", projectToml), dir / output));
     }
     std::optional<PackError> pack(const std::string& projectToml) { return pack(projectToml, templatePath); }
 
@@ -117,6 +118,30 @@ TEST_F(Packing, RepackingAPackedExecutableReplacesItsPayload) {
     EXPECT_EQ(readBytes(dir / "repacked.exe"), readBytes(dir / "fresh.exe"));
 }
 
+// A signed template (or a signed packed program packed again) loses its
+// signature with the cut, and with it the header's pointer to it.
+TEST_F(Packing, SignatureEntryOfATemplateIsCleared) {
+    FakePe signedImage;
+    signedImage.trailing = std::string(0x80, 's');
+    auto bytes = signedImage.bytes();
+    constexpr std::size_t kOptionalHeader = 0x80 + 24, kEntry = kOptionalHeader + 144;
+    const std::vector<std::pair<std::size_t, std::uint32_t>> fields = {
+        {kOptionalHeader, 0x20B}, {kOptionalHeader + 108, 16}, {kEntry, 0x500}, {kEntry + 4, 0x80}};
+    for (const auto& [at, value] : fields)
+        for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+    const fs::path signedTemplate = dir.write("signed.exe", bytes);
+
+    ASSERT_EQ(pack("[application]\nmain_class = 'M'\n", signedTemplate), std::nullopt);
+
+    auto output = readBytes(dir / "out.exe");
+    ASSERT_GT(output.size(), FakePe::kDefaultPayloadOffset);
+    EXPECT_EQ(std::vector<unsigned char>(output.begin() + kEntry, output.begin() + kEntry + 8),
+              std::vector<unsigned char>(8, 0));
+    std::fill_n(bytes.begin() + kEntry, 8, 0);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(FakePe::kDefaultPayloadOffset),
+                           output.begin()));
+}
+
 TEST_F(Packing, PackingOverTheTemplateItselfWorks) {
     const fs::path copy = dir.write("copy.exe", readBytes(templatePath));
     ASSERT_EQ(pack("[application]\nmain_class = 'M'\n", copy, "copy.exe"), std::nullopt);
@@ -132,6 +157,14 @@ TEST_F(Packing, FailuresLeaveNoOutputBehind) {
     const fs::path overlappingPath = dir.write("overlapping.exe", overlapping.bytes());
     dir.write("app.jar", "jar");
     fs::create_directory(dir / "folder");
+    dir.write("cursor.ico", std::string("\0\0\2\0\1\0", 6));
+    dir.write("short.ico", std::string("\0\0\1\0\2\0", 6) + std::string(16, '\0'));
+    std::string outside("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0\x00\x10\0\0\x16\0\0\0", 22);
+    dir.write("outside.ico", outside + std::string(40, '\0'));
+    std::string neither = outside;
+    neither[14] = 40;
+    neither[15] = 0;
+    dir.write("neither.ico", neither + std::string(40, 'x'));
     struct Case {
         const char* name;
         std::string project;
@@ -155,8 +188,26 @@ TEST_F(Packing, FailuresLeaveNoOutputBehind) {
          "tavik-pack: <dir>/project.toml:2: service.name: character U+0421 (\u0421) cannot be written in the "
          "Windows-1252 code page used for narrow texts"},
     };
+    const Case resourceCases[] = {
+        {"missing icon", "[application]\n\nicon = 'art/app.ico'\n", templatePath,
+         "tavik-pack: <dir>/project.toml:3: application.icon: icon file not found: <dir>/art/app.ico"},
+        {"cursor as icon", "[application]\nicon = 'cursor.ico'\n", templatePath,
+         "tavik-pack: <dir>/project.toml:2: application.icon: not an icon file (no icon header): <dir>/cursor.ico"},
+        {"icon ending in its directory", "[application]\nicon = 'short.ico'\n", templatePath,
+         "tavik-pack: <dir>/project.toml:2: application.icon: icon file ends inside its directory: <dir>/short.ico"},
+        {"icon image beyond the file", "[application]\nicon = 'outside.ico'\n", templatePath,
+         "tavik-pack: <dir>/project.toml:2: application.icon: icon image 1 lies outside the file: <dir>/outside.ico"},
+        {"icon image of no known kind", "[application]\nicon = 'neither.ico'\n", templatePath,
+         "tavik-pack: <dir>/project.toml:2: application.icon: icon image 1 is neither a bitmap nor a PNG image: "
+         "<dir>/neither.ico"},
+        // The fake template's optional header is all zeros: nothing to put resources into.
+        {"template without optional header", "[version]\nfile_version = '1'\n", templatePath,
+         "tavik-pack: <dir>/launcher.exe: unknown optional header (neither PE32 nor PE32+)"},
+    };
     dir.write("project.toml", "");  // present before each case, so the listing compares like with like
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(resourceCases), std::end(resourceCases));
+    for (const Case& c : all) {
         SCOPED_TRACE(c.name);
         const auto before = dir.entries();
         const auto error = pack(c.project, c.templatePath);
@@ -191,8 +242,73 @@ TEST_F(Packing, FailureKeepsAnEarlierOutputUntouched) {
                                                                       'u', 't', 'p', 'u', 't'}));
 }
 
+// The distribution's four templates, told apart by their last section's size.
+TEST_F(Packing, TemplateComesFromTheDistributionByKindAndArchitecture) {
+    const fs::path root = dir / "dist";
+    const char* const templates[] = {"win64/launcher.exe", "win64/launcher-console.exe", "win32/launcher.exe",
+                                     "win32/launcher-console.exe", "mine.exe"};
+    std::uint32_t dataSize = 0x100;
+    for (const char* name : templates) {
+        FakePe image;
+        image.sections.back().rawSize = dataSize;
+        dataSize += 0x80;
+        dir.write("dist/" + std::string(name), image.bytes());
+    }
+    struct Case {
+        const char* name;
+        std::string project;
+        Architecture architecture;
+        std::string named;  // the template named on the command line, if any
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"console by name", "[application]\nexecutable_kind = 'console'\n", Architecture::X64, "",
+         "win64/launcher-console.exe"},
+        {"console by number", "[application]\nexecutable_kind = 0\n", Architecture::X64, "",
+         "win64/launcher-console.exe"},
+        {"console by a raw record the launcher reads as 0", "[narrow]\n107 = ' 0x'\n", Architecture::X64, "",
+         "win64/launcher-console.exe"},
+        {"the last record of the kind counts", "[application]\nexecutable_kind = 'console'\n[narrow]\n107 = '1'\n",
+         Architecture::X64, "", "win64/launcher.exe"},
+        {"gui", "[application]\nexecutable_kind = 'gui'\n", Architecture::X64, "", "win64/launcher.exe"},
+        {"service", "[application]\nexecutable_kind = 'service'\n", Architecture::X64, "", "win64/launcher.exe"},
+        {"message-box kind", "[application]\nexecutable_kind = 5\n", Architecture::X64, "", "win64/launcher.exe"},
+        {"no kind", "[application]\nmain_class = 'M'\n", Architecture::X64, "", "win64/launcher.exe"},
+        {"x86 console", "[application]\nexecutable_kind = 'console'\n", Architecture::X86, "",
+         "win32/launcher-console.exe"},
+        {"x86 gui", "[application]\nexecutable_kind = 'gui'\n", Architecture::X86, "", "win32/launcher.exe"},
+        {"a named template wins", "[application]\nexecutable_kind = 'console'\n", Architecture::X86, "mine.exe",
+         "mine.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackRequest request = test::requestFor(c.named.empty() ? fs::path() : root / c.named,
+                                               dir.write("project.toml", c.project), dir / "out.exe");
+        request.distributionRoot = root;
+        request.architecture = c.architecture;
+        ASSERT_EQ(packLauncher(request), std::nullopt);
+
+        const auto output = readBytes(dir / "out.exe");
+        const auto chosen = readBytes(root / c.expected);
+        ASSERT_GT(output.size(), chosen.size());
+        EXPECT_TRUE(std::equal(chosen.begin(), chosen.end(), output.begin()));
+        EXPECT_TRUE(decodeBlock(output, chosen.size()));
+    }
+}
+
+TEST_F(Packing, MissingDefaultTemplateIsNamed) {
+    PackRequest request =
+        test::requestFor({}, dir.write("project.toml", "[application]\nexecutable_kind = 'console'\n"), dir / "out.exe");
+    request.distributionRoot = dir / "dist";
+    const auto error = packLauncher(request);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(describe(*error),
+              "tavik-pack: " + (dir / "dist/win64/launcher-console.exe").string() + ": template not found");
+    EXPECT_FALSE(fs::exists(dir / "out.exe"));
+}
+
 TEST_F(Packing, MissingProjectFileIsReported) {
-    const auto error = packLauncher({templatePath, dir / "absent.toml", dir / "out.exe", std::nullopt});
+    const auto error = packLauncher(test::requestFor(templatePath, dir / "absent.toml", dir / "out.exe"));
     ASSERT_TRUE(error);
     EXPECT_EQ(describe(*error), "tavik-pack: " + (dir / "absent.toml").string() + ": project file not found");
     EXPECT_FALSE(fs::exists(dir / "out.exe"));

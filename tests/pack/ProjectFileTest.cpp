@@ -189,6 +189,87 @@ TEST(ProjectFile, FilesToEmbedResolveAgainstTheProjectDirectory) {
     EXPECT_EQ(files[1].where.line, 3u);
 }
 
+TEST(ProjectFile, VersionTableGivesNumbersAndStringsSortedByName) {
+    const auto input = parse("[version]\n"
+                             "product_name = 'Tavik \u00c9dition'\n"
+                             "file_version = '1.2.3'\n"
+                             "product_version = '65535.0.0.7'\n"
+                             "original_filename = 'app.exe'\n"
+                             "company = 'Norvale'\n"
+                             "description = 'The app'\n"
+                             "copyright = '(c) 2026'\n");
+    ASSERT_TRUE(input) << describe(input.error());
+    const auto& version = input.value().resources.version;
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->fileVersion, (VersionNumber{1, 2, 3, 0}));
+    EXPECT_EQ(version->productVersion, (VersionNumber{65535, 0, 0, 7}));
+    using Strings = std::vector<std::pair<std::u16string, std::u16string>>;
+    EXPECT_EQ(version->strings, (Strings{{u"CompanyName", u"Norvale"},
+                                         {u"FileDescription", u"The app"},
+                                         {u"FileVersion", u"1.2.3"},
+                                         {u"LegalCopyright", u"(c) 2026"},
+                                         {u"OriginalFilename", u"app.exe"},
+                                         {u"ProductName", u"Tavik \u00c9dition"},
+                                         {u"ProductVersion", u"65535.0.0.7"}}));
+    EXPECT_FALSE(input.value().resources.manifest);
+    EXPECT_FALSE(input.value().resources.icon);
+}
+
+TEST(ProjectFile, ProductVersionDefaultsToTheFileVersion) {
+    const auto input = parse("[version]\nfile_version = '4.5'\n");
+    ASSERT_TRUE(input) << describe(input.error());
+    const auto& version = *input.value().resources.version;
+    EXPECT_EQ(version.productVersion, (VersionNumber{4, 5, 0, 0}));
+    EXPECT_THAT(version.strings, ElementsAre(std::pair(std::u16string(u"FileVersion"), std::u16string(u"4.5")),
+                                             std::pair(std::u16string(u"ProductVersion"), std::u16string(u"4.5"))));
+}
+
+TEST(ProjectFile, ManifestKeysChooseTheirSettings) {
+    struct Case {
+        const char* toml;
+        ManifestSettings want;
+    };
+    using L = ExecutionLevel;
+    using D = DpiAwareness;
+    const Case cases[] = {
+        {"", {L::AsInvoker, D::Unaware, false, false}},
+        {"execution_level = 'highest_available'\ndpi_aware = false", {L::HighestAvailable, D::Unaware, false, false}},
+        {"execution_level = 'require_administrator'\ndpi_aware = true", {L::RequireAdministrator, D::System, false, false}},
+        {"dpi_aware = 'system'\nlong_path_aware = true", {L::AsInvoker, D::System, true, false}},
+        {"dpi_aware = 'per_monitor'\ncommon_controls = true", {L::AsInvoker, D::PerMonitor, false, true}},
+        {"execution_level = 'as_invoker'\ndpi_aware = 'per_monitor_v2'\nlong_path_aware = false\ncommon_controls = false",
+         {L::AsInvoker, D::PerMonitorV2, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toml);
+        const auto input = parse(std::string("[manifest]\n") + c.toml);
+        ASSERT_TRUE(input) << describe(input.error());
+        const auto& got = input.value().resources.manifest;
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->executionLevel, c.want.executionLevel);
+        EXPECT_EQ(got->dpiAwareness, c.want.dpiAwareness);
+        EXPECT_EQ(got->longPathAware, c.want.longPathAware);
+        EXPECT_EQ(got->commonControls, c.want.commonControls);
+    }
+}
+
+TEST(ProjectFile, IconResolvesAgainstTheProjectDirectory) {
+    const auto input = parse("[application]\nmain_class = 'M'\n\nicon = 'art/app.ico'\n");
+    ASSERT_TRUE(input) << describe(input.error());
+    const auto& icon = input.value().resources.icon;
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->source, std::filesystem::path("/base/art/app.ico"));
+    EXPECT_EQ(icon->where.line, 4u);
+    EXPECT_EQ(icon->where.key, "application.icon");
+    EXPECT_THAT(narrowIds(input.value()), ElementsAre(122));  // the icon is no record of the block
+}
+
+TEST(ProjectFile, WithoutTheTablesNoResourceIsAskedFor) {
+    const auto input = parse("[application]\nmain_class = 'M'\n[java]\nmin_version = '1.8'\n");
+    ASSERT_TRUE(input) << describe(input.error());
+    EXPECT_TRUE(input.value().resources.empty());
+}
+
 TEST(ProjectFile, ErrorsNameLineKeyAndProblem) {
     struct Case {
         const char* name;
@@ -276,6 +357,41 @@ TEST(ProjectFile, ErrorsNameLineKeyAndProblem) {
         {"embed source that names a directory", "[files]\nembed = [ 'dist/' ]", 2, "files.embed[0]", "empty"},
         {"embed names differing in case", "[files]\nembed = [ 'a/App.jar',\n  'b/app.jar' ]", 3, "files.embed[1]",
          "already used by files.embed[0]"},
+        {"unknown key in version", "[version]\nfile_version = '1'\ntrademark = 'x'", 3, "version.trademark",
+         "unknown key"},
+        {"version without file version", "[version]\ncompany = 'x'", 1, "version", "missing key \"file_version\""},
+        {"version with five parts", "[version]\nfile_version = '1.2.3.4.5'", 2, "version.file_version",
+         "up to four numbers"},
+        {"version part beyond 16 bits", "[version]\nfile_version = '1.65536'", 2, "version.file_version",
+         "0-65535"},
+        {"version with an empty part", "[version]\nfile_version = '1..2'", 2, "version.file_version", "four numbers"},
+        {"version with a sign", "[version]\nfile_version = '+1'", 2, "version.file_version", "four numbers"},
+        {"version with a suffix", "[version]\nfile_version = '1.0'\nproduct_version = '2.0-beta'", 3,
+         "version.product_version", "four numbers"},
+        {"version given as number", "[version]\nfile_version = 1.5", 2, "version.file_version",
+         "expected a string, found a float"},
+        {"version string given as number", "[version]\nfile_version = '1'\ncompany = 5", 3, "version.company",
+         "expected a string"},
+        {"version string with NUL", "[version]\nfile_version = '1'\ncopyright = \"a\\u0000\"", 3,
+         "version.copyright", "NUL"},
+        {"version string too long for the resource", "[version]\nfile_version = '1'\ndescription = '" +
+             std::string(4001, 'd') + "'", 3, "version.description", "at most 4000"},
+        {"empty icon path", "[application]\nicon = ''", 2, "application.icon", "must not be empty"},
+        {"icon given as table", "[application]\nicon = { path = 'a.ico' }", 2, "application.icon",
+         "expected a string"},
+        {"unknown key in manifest", "[manifest]\nui_access = true", 2, "manifest.ui_access", "unknown key"},
+        {"unknown execution level", "[manifest]\nexecution_level = 'admin'", 2, "manifest.execution_level",
+         "unknown execution level \"admin\" (known: \"as_invoker\", \"highest_available\", "
+         "\"require_administrator\")"},
+        {"unknown DPI awareness", "[manifest]\ndpi_aware = 'per_monitor_v3'", 2, "manifest.dpi_aware",
+         "unknown DPI awareness \"per_monitor_v3\""},
+        {"DPI awareness given as number", "[manifest]\ndpi_aware = 2", 2, "manifest.dpi_aware",
+         "expected a boolean or a string"},
+        {"long-path awareness given as text", "[manifest]\nlong_path_aware = 'yes'", 2, "manifest.long_path_aware",
+         "expected a boolean"},
+        {"common controls given as number", "[manifest]\ncommon_controls = 6", 2, "manifest.common_controls",
+         "expected a boolean"},
+        {"manifest that is no table", "manifest = true", 1, "manifest", "expected a table"},
         {"syntax error", "[application]\nmain_class = \n", 2, "", "column"},
     };
     for (const Case& c : cases) {

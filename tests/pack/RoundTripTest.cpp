@@ -6,6 +6,7 @@
 #include "launcher/core/CommandLine.h"
 #include "launcher/core/ConfigBlock.h"
 #include "tests/pack/FakePe.h"
+#include "tests/pack/PackRequests.h"
 #include "tests/pack/ScratchDir.h"
 #include "tools/pack/Packer.h"
 #include "tools/pack/ProjectFile.h"
@@ -42,7 +43,7 @@ TEST(RoundTrip, LauncherReadsWhatThePackerWrote) {
                                        "[[locale]]\nkey = 'de'\nmessages = { 1005 = 'Kein Java.', 1000 = 'Fehler' }\n"
                                        "[[locale]]\nkey = 'de_CH'\nmessages = { 1005 = 'Kei Java.' }\n"
                                        "[narrow]\n2001 = 'r'\n");
-    ASSERT_EQ(packLauncher({templatePath, project, dir / "app.exe", std::nullopt}), std::nullopt);
+    ASSERT_EQ(packLauncher(test::requestFor(templatePath, project, dir / "app.exe")), std::nullopt);
     const auto executable = test::readBytes(dir / "app.exe");
 
     const auto swiss = readBack(executable, "de_CH");
@@ -88,7 +89,7 @@ TEST(RoundTrip, RuntimeJarLeadsTheArchiveUnlessTheProjectBringsItsOwn) {
         SCOPED_TRACE(c.embed);
         const fs::path project =
             dir.write("project.toml", std::string("[application]\nmain_class = 'M'\n[files]\nembed = ") + c.embed + "\n");
-        ASSERT_EQ(packLauncher({templatePath, project, dir / "app.exe", runtimeJar}), std::nullopt);
+        ASSERT_EQ(packLauncher(test::requestFor(templatePath, project, dir / "app.exe", runtimeJar)), std::nullopt);
         const auto executable = test::readBytes(dir / "app.exe");
         const auto block = readBack(executable, "en_US");
         ASSERT_FALSE(block.failure);

@@ -4,8 +4,9 @@
 // exceptions, native registration, thread attachment, destruction). Java code
 // is never run: the few classes and methods a launcher uses exist as a table.
 // fake-jvm.cfg beside it makes creation fail, a class or method missing, or a
-// call end with an exception pending, or the entry class's main wait for a
-// file (RecordingJvmConfig.h has the format).
+// call end with an exception pending, or the entry class's main print lines,
+// end the process with a code or wait for a file (RecordingJvmConfig.h has
+// the format).
 //
 // Faults are never passed over: an unimplemented JNI function records its
 // slot index and ends the process with 99; a call that breaks the JNI rules
@@ -340,9 +341,31 @@ void recordStandardInput() {
     record(line + " EOF");
 }
 
+bool isEntryMain(const Method& method) {
+    return method.name == "main" && (method.className == "com/tavik/runtime/WinLauncher" ||
+                                     method.className == "com/runwright/runtime/launcher/WinLauncher");
+}
+
+// A command-line program's part: its lines on standard output, then its exit code.
+void printAndExitIfAsked() {
+    const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    for (const std::string& text : vm().config.mainPrints) {
+        const std::string line = text + "\r\n";
+        DWORD written = 0;
+        const bool wrote = output != nullptr && output != INVALID_HANDLE_VALUE &&
+                           ::WriteFile(output, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+                           written == line.size();
+        record((wrote ? "main printed " : "main could not print ") + text);
+    }
+    if (!vm().config.mainExitCode) return;
+    record("main exits " + std::to_string(*vm().config.mainExitCode));
+    ::ExitProcess(static_cast<UINT>(*vm().config.mainExitCode));
+}
+
 // The few methods with an effect; the rest are only recorded.
 const Object* run(ThreadEnv& thread, const Method& method, const Object* receiver, const std::vector<const Object*>& objects) {
     if (method.name == "main" && vm().config.mainReadsStdin) recordStandardInput();
+    if (isEntryMain(method)) printAndExitIfAsked();
     if (method.name == "toString") return receiver->kind == Kind::String ? receiver : newString(receiver->text);
     if (method.name == "setProperty" || method.name == "getProperty") {
         for (const Object* argument : objects) {
@@ -577,11 +600,6 @@ void JNICALL setObjectArrayElement(JNIEnv* env, jobjectArray array, jsize index,
     if (element != nullptr && !isInstance(*element, target.className))
         return throwNew(thread, "java.lang.ArrayStoreException", shown(element));
     target.elements[static_cast<std::size_t>(index)] = element;
-}
-
-bool isEntryMain(const Method& method) {
-    return method.name == "main" && (method.className == "com/tavik/runtime/WinLauncher" ||
-                                     method.className == "com/runwright/runtime/launcher/WinLauncher");
 }
 
 // With main-waits-for, the entry class's main runs until the file appears;
@@ -935,6 +953,14 @@ void holdArchives(const JavaVMInitArgs& args) {
     }
 }
 
+// The process's default activation context comes from the executable's
+// manifest; it decides which comctl32 a plain load gets. Kept loaded: the
+// process is the launcher's, which ends with the VM.
+void recordCommonControls() {
+    HMODULE comctl32 = ::LoadLibraryW(L"comctl32.dll");
+    record(comctl32 ? "comctl32 " + toAnsi(modulePath(comctl32)) : "comctl32 not loaded " + std::to_string(::GetLastError()));
+}
+
 jint create(JavaVM** javaVm, void** env, const JavaVMInitArgs& args) {
     for (jint i = 0; i < args.nOptions; ++i)
         if (args.options[i].optionString == nullptr) return JNI_EINVAL;
@@ -948,6 +974,7 @@ jint create(JavaVM** javaVm, void** env, const JavaVMInitArgs& args) {
     if (!isSupportedVersion(args.version)) return JNI_EVERSION;
     if (reading.config.failCreation) return *reading.config.failCreation;
     vm().config = reading.config;
+    if (reading.config.reportCommonControls) recordCommonControls();
     takeProperties(args);
     holdArchives(args);
     vm().created = true;

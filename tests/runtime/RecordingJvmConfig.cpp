@@ -36,7 +36,23 @@ bool apply(std::string_view line, VmConfig& config) {
         config.mainReadsStdin = true;
         return true;
     }
+    if (directive == "report-common-controls" && rest.empty()) {
+        config.reportCommonControls = true;
+        return true;
+    }
     if (rest.empty()) return false;
+    if (directive == "main-prints") {
+        config.mainPrints.emplace_back(rest);
+        return true;
+    }
+    if (directive == "main-exits") {
+        const std::string number(rest);
+        char* end = nullptr;
+        const unsigned long code = std::strtoul(number.c_str(), &end, 10);
+        if (*end != '\0' || number.front() == '-') return false;
+        config.mainExitCode = code;
+        return true;
+    }
     if (directive == "main-waits-for") {
         if (rest.find_first_of("\\/") != std::string_view::npos) return false;  // beside jvm.dll, nowhere else
         config.mainWaitsFor = std::string(rest);

@@ -10,15 +10,23 @@
 //   main-reads-stdin               a static main reads standard input to its end first and
 //                                  records the bytes: "stdin 30 0a EOF" (hex), or
 //                                  "stdin ... error <code>" when a read fails otherwise
+//   main-prints <text>             the entry class's main writes the text and CR LF to
+//                                  standard output (one line per directive, in order)
+//   main-exits <code>              the entry class's main ends the process with the code,
+//                                  as System.exit does, after its lines are written
 //   main-waits-for <file name>     the entry class's main returns only once that file
 //                                  exists beside jvm.dll (checked every 50 ms, for 60 s
 //                                  at most), so a launcher keeps running meanwhile
+//   report-common-controls         the creation loads comctl32.dll and records the file
+//                                  the process's activation context chose:
+//                                  "comctl32 <path>"
 // Class names are written the JNI way: com/tavik/Controller.
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavik::testruntime {
 
@@ -32,6 +40,9 @@ struct VmConfig {
     std::set<std::string> refusedNatives;
     bool mainReadsStdin = false;
     std::optional<std::string> mainWaitsFor;  // a file name beside jvm.dll
+    std::vector<std::string> mainPrints;
+    std::optional<unsigned long> mainExitCode;
+    bool reportCommonControls = false;
 };
 
 struct ConfigReading {

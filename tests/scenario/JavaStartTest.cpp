@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include "tests/scenario/Scenario.h"
 #include "tests/scenario/TestRuntime.h"
@@ -350,7 +351,18 @@ TEST(JavaStart, FailuresEndWithExitCodeOne) {
         EXPECT_TRUE(r.hasLine(c.logLine)) << r.log;
         EXPECT_THAT(withoutCarriageReturns(r.err), HasSubstr(c.errorText));
         EXPECT_FALSE(r.hasLine("launch done"));
-        EXPECT_FALSE(anyEntryContains(s.tempDir(), "_dir")) << "the error path removes the temporary directory";
+        // The error path removes the temporary directory and its placeholder;
+        // only the archives a created VM still holds open stay, for the next start.
+        std::set<std::string> held;
+        for (const std::string& call : jre.jvmCalls())
+            if (call.rfind("holds ", 0) == 0) held.insert(call.substr(call.rfind('\\') + 1));
+        if (held.empty()) EXPECT_FALSE(anyEntryContains(s.tempDir(), "_dir"));
+        for (const std::string& entry : entriesOf(s.tempDir())) {
+            SCOPED_TRACE(entry);
+            EXPECT_EQ(entry.rfind("tvk", 0) == 0, entry.find("_dir") != std::string::npos);
+            if (entry.find("_dir") == std::string::npos) continue;
+            for (const std::string& left : entriesOf(s.tempDir() / entry)) EXPECT_EQ(held.count(left), 1u) << left;
+        }
     }
 }
 

@@ -167,6 +167,10 @@ bool anyEntryContains(const fs::path& dir, const std::string& part) {
 fs::path winePrefix() { return fs::path(TAVIK_WINE_ROOT) / (architecture() == "win32" ? "prefix32" : "prefix64"); }
 fs::path packerPath() { return TAVIK_PACKER; }
 fs::path templatePath(const std::string& arch) { return winBuildDir(arch) / "launcher/win/launcher.exe"; }
+fs::path consoleTemplatePath(const std::string& arch) {
+    return winBuildDir(arch) / "launcher/win/launcher-console.exe";
+}
+fs::path supportProgram(const std::string& fileName) { return winBuildDir(architecture()) / "tests/support" / fileName; }
 
 std::string windowsPath(const fs::path& unixPath) {
     std::string text = "Z:" + fs::absolute(unixPath).lexically_normal().string();
@@ -205,20 +209,23 @@ fs::path Scenario::writeFile(const std::string& relative, const std::string& con
     return path;
 }
 
-int Scenario::packRaw(const std::string& projectToml, const fs::path& output, std::string& outputText) {
+int Scenario::packRaw(const std::string& projectToml, const fs::path& output, std::string& outputText,
+                      const PackOptions& options) {
     const fs::path project = writeFile("project.toml", projectToml);
     const fs::path errFile = dir_ / "pack.err";
-    const ChildResult r = spawnAndWait({packerPath().string(), "--runtime-jar", TAVIK_RUNTIME_JAR,
-                                        templatePath(architecture()).string(), project.string(), output.string()},
-                                       {}, dir_ / "pack.out", errFile, 60);
+    std::vector<std::string> argv = {packerPath().string(), "--runtime-jar", TAVIK_RUNTIME_JAR};
+    argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+    const fs::path chosen = options.templateFile.empty() ? templatePath(architecture()) : options.templateFile;
+    argv.insert(argv.end(), {chosen.string(), project.string(), output.string()});
+    const ChildResult r = spawnAndWait(argv, {}, dir_ / "pack.out", errFile, 60);
     outputText = readFile(errFile);
     return r.exitCode;
 }
 
-fs::path Scenario::pack(const std::string& projectToml, const std::string& exeName) {
+fs::path Scenario::pack(const std::string& projectToml, const std::string& exeName, const PackOptions& options) {
     const fs::path exe = dir_ / exeName;
     std::string diagnostics;
-    const int code = packRaw(projectToml, exe, diagnostics);
+    const int code = packRaw(projectToml, exe, diagnostics, options);
     EXPECT_EQ(code, 0) << diagnostics;
     return exe;
 }
@@ -237,6 +244,7 @@ RunResult Scenario::run(const fs::path& exe, const RunOptions& options) {
                                      "TMP=" + tmp, "TEMP=" + tmp};
     for (const auto& [name, value] : options.winEnv) argv.push_back(name + "=" + value);
     argv.push_back("--");
+    if (options.throughCmd) argv.insert(argv.end(), {"cmd", "/c"});
     argv.push_back(windowsPath(exe));
     for (const auto& a : options.arguments) argv.push_back(a);
 

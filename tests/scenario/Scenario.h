@@ -27,6 +27,7 @@ struct RunOptions {
     bool log = true;                            // TAVIK_LOG=yes
     int timeoutSeconds = 60;
     bool console = false;  // run in a pseudo-terminal, so standard output is a console
+    bool throughCmd = false;  // started as "cmd /c <program> <arguments>", a batch file for instance
     fs::path logDir;       // where the log is expected when not in the scenario's temporary base
 };
 
@@ -47,6 +48,11 @@ struct RunResult {
     bool hasLine(const std::string& fragment) const;  // a log line containing the fragment
 };
 
+struct PackOptions {
+    fs::path templateFile;               // empty: the architecture's GUI template
+    std::vector<std::string> arguments;  // more of the packer's options
+};
+
 class Scenario {
 public:
     Scenario();  // scratch directory named after the running test
@@ -59,9 +65,11 @@ public:
 
     // Packs the launcher template of the architecture with the project text.
     // Relative paths inside the project are relative to the scenario directory.
-    fs::path pack(const std::string& projectToml, const std::string& exeName = "app.exe");
+    fs::path pack(const std::string& projectToml, const std::string& exeName = "app.exe",
+                  const PackOptions& options = {});
     // Runs the packer; returns its exit code and fills `output` with its stderr.
-    int packRaw(const std::string& projectToml, const fs::path& output, std::string& output_text);
+    int packRaw(const std::string& projectToml, const fs::path& output, std::string& output_text,
+                const PackOptions& options = {});
 
     // A copy of the template with `bytes` appended after its last section.
     fs::path withAppended(const std::string& bytes, const std::string& exeName = "raw.exe");
@@ -81,7 +89,10 @@ int runWineTool(const std::vector<std::string>& arguments, std::string& output);
 
 // The Unix directory of the test run's Wine prefix of the scenario's architecture.
 fs::path winePrefix();
-fs::path templatePath(const std::string& arch);
+fs::path templatePath(const std::string& arch);  // the GUI template
+fs::path consoleTemplatePath(const std::string& arch);
+// A program of tests/support in the cross build of the scenario's architecture.
+fs::path supportProgram(const std::string& fileName);
 fs::path packerPath();
 fs::path sourceDir();
 // The Windows form of a Unix path through Wine's Z: drive.

@@ -121,6 +121,9 @@ TestRuntime& TestRuntime::throwFrom(std::string method, std::string exceptionTex
 }
 TestRuntime& TestRuntime::refuseNatives(std::string className) { return addVmDirective("refuse-natives " + className); }
 TestRuntime& TestRuntime::mainWaitsFor(std::string fileName) { return addVmDirective("main-waits-for " + fileName); }
+TestRuntime& TestRuntime::mainPrints(std::string line) { return addVmDirective("main-prints " + line); }
+TestRuntime& TestRuntime::mainExits(int code) { return addVmDirective("main-exits " + std::to_string(code)); }
+TestRuntime& TestRuntime::reportCommonControls() { return addVmDirective("report-common-controls"); }
 
 TestRuntime& TestRuntime::addVmDirective(std::string line) {
     vmDirectives_.push_back(std::move(line));

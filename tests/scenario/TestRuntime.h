@@ -76,6 +76,12 @@ public:
     TestRuntime& refuseNatives(std::string className);
     // The entry class's main returns only once a file of that name exists beside jvm.dll.
     TestRuntime& mainWaitsFor(std::string fileName);
+    // The entry class's main writes the line to standard output (each call one more line).
+    TestRuntime& mainPrints(std::string line);
+    // The entry class's main then ends the process with the code, as System.exit does.
+    TestRuntime& mainExits(int code);
+    // The creation records which comctl32.dll the process loads ("comctl32 <path>").
+    TestRuntime& reportCommonControls();
 
     // Lays the files out, over whatever the folder already holds.
     TestRuntime& create();

@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tools/pack/Manifest.h"
+#include "tools/pack/VersionResource.h"
 
 namespace tavik::pack {
 
@@ -56,12 +60,28 @@ inline bool isSameArchiveName(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+struct IconSource {
+    std::filesystem::path source;
+    SourcePosition where;
+};
+
+// What goes into the copy's resources; nothing at all leaves the template's
+// bytes as they are.
+struct ResourceRequest {
+    std::optional<VersionInfo> version;
+    std::optional<IconSource> icon;
+    std::optional<ManifestSettings> manifest;
+
+    bool empty() const { return !version && !icon && !manifest; }
+};
+
 struct PackInput {
     std::string projectPath;  // as given, for messages
     std::vector<NarrowRecord> narrow;
     std::vector<WideRecord> wide;
     std::vector<OverrideSet> sets;
     std::vector<EmbeddedFile> files;  // archive order
+    ResourceRequest resources;
 };
 
 }  // namespace tavik::pack

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <tuple>
@@ -21,6 +22,22 @@
 
 namespace tavik::pack {
 namespace {
+
+constexpr Choice kExecutionLevels[] = {
+    {"as_invoker", "0"}, {"highest_available", "1"}, {"require_administrator", "2"}};
+constexpr Choice kDpiAwareness[] = {{"system", "1"}, {"per_monitor", "2"}, {"per_monitor_v2", "3"}};
+
+// The [version] keys that become strings of the version resource, and their names there.
+struct VersionString {
+    std::string_view key;
+    std::u16string_view name;
+};
+constexpr std::size_t kVersionStringCapacity = 4000;
+constexpr VersionString kVersionStrings[] = {
+    {"company", u"CompanyName"},     {"description", u"FileDescription"},
+    {"copyright", u"LegalCopyright"}, {"original_filename", u"OriginalFilename"},
+    {"product_name", u"ProductName"},
+};
 
 // The launcher copies narrow texts into buffers of config::narrowCapacity
 // and wide ones into kMessageCapacity units, terminator included; a longer
@@ -154,6 +171,11 @@ private:
     bool readLocales(const toml::node& node, const std::string& key);
     bool readRawNarrow(const toml::node& node, const std::string& key);
     void listFilesToEmbed();
+    bool readVersion(const toml::node& node, const std::string& key);
+    std::optional<VersionNumber> versionNumberAt(const toml::node& node, const std::string& key);
+    bool readManifest(const toml::node& node, const std::string& key);
+    bool readDpiAwareness(const toml::node& node, const std::string& key, ManifestSettings& into);
+    bool readIcon(const toml::node& node, const std::string& key);
 
     std::string path_;
     std::filesystem::path base_;
@@ -167,6 +189,7 @@ private:
     std::vector<WideRecord> rawWide_;
     std::vector<OverrideSet> sets_;
     std::vector<EmbeddedFile> files_;
+    ResourceRequest resources_;
 };
 
 const toml::table* ProjectReader::tableAt(const toml::node& node, const std::string& key) {
@@ -358,6 +381,10 @@ bool ProjectReader::read(const toml::table& root) {
             ok = readRawNarrow(*node, name);
         } else if (name == "wide") {
             ok = readMessages(*node, name, rawWide_);
+        } else if (name == "version") {
+            ok = readVersion(*node, name);
+        } else if (name == "manifest") {
+            ok = readManifest(*node, name);
         } else {
             ok = failAtKey(*key, name, "unknown key");
         }
@@ -371,6 +398,10 @@ bool ProjectReader::readSettings(const std::string& section, const toml::node& n
     if (table == nullptr) return false;
     for (const auto& [key, value] : inFileOrder(*table)) {
         const std::string keyPath = section + "." + std::string(key->str());
+        if (section == "application" && key->str() == "icon") {
+            if (!readIcon(*value, keyPath)) return false;
+            continue;
+        }
         const KeyRule* rule = findRule(section, key->str());
         if (rule == nullptr) return failAtKey(*key, keyPath, "unknown key");
         if (!readSetting(*rule, *value, keyPath)) return false;
@@ -581,6 +612,100 @@ bool ProjectReader::readEmbedItem(const toml::node& item, const std::string& key
     return true;
 }
 
+std::optional<VersionNumber> ProjectReader::versionNumberAt(const toml::node& node, const std::string& key) {
+    const auto text = utf8At(node, key);
+    if (!text) return std::nullopt;
+    const auto number = parseVersionNumber(*text);
+    if (!number) fail(node, key, "expected up to four numbers 0-65535 separated by dots, such as \"1.2.3.4\"");
+    return number;
+}
+
+bool ProjectReader::readVersion(const toml::node& node, const std::string& key) {
+    const toml::table* table = tableAt(node, key);
+    if (table == nullptr || !onlyKeys(*table, key,
+                                      {"file_version", "product_version", "company", "product_name", "description",
+                                       "copyright", "original_filename"}))
+        return false;
+    const toml::node* fileNode = requiredKey(*table, key, "file_version");
+    if (fileNode == nullptr) return false;
+    const toml::node* productNode = table->get("product_version");
+    if (productNode == nullptr) productNode = fileNode;
+    const std::string productKey = key + (productNode == fileNode ? ".file_version" : ".product_version");
+    VersionInfo info;
+    const auto fileVersion = versionNumberAt(*fileNode, key + ".file_version");
+    const auto productVersion = fileVersion ? versionNumberAt(*productNode, productKey) : std::nullopt;
+    if (!productVersion) return false;
+    info.fileVersion = *fileVersion;
+    info.productVersion = *productVersion;
+    // Sorted by name, so the resource does not depend on the order of the file.
+    std::map<std::u16string, std::u16string> strings;
+    // Both are strings: their numbers were read from them.
+    strings[u"FileVersion"] = *wideAt(*fileNode, key + ".file_version");
+    strings[u"ProductVersion"] = *wideAt(*productNode, productKey);
+    for (const VersionString& entry : kVersionStrings) {
+        const toml::node* value = table->get(entry.key);
+        if (value == nullptr) continue;
+        const std::string entryKey = key + "." + std::string(entry.key);
+        auto text = wideAt(*value, entryKey);
+        if (!text) return false;
+        // Every block of the resource states its length in 16 bits; this keeps the whole within them.
+        if (text->size() > kVersionStringCapacity)
+            return fail(*value, entryKey, "text of " + std::to_string(text->size()) +
+                                              " UTF-16 units is too long for the version resource (at most " +
+                                              std::to_string(kVersionStringCapacity) + ")");
+        strings[std::u16string(entry.name)] = std::move(*text);
+    }
+    info.strings.assign(strings.begin(), strings.end());
+    resources_.version = std::move(info);
+    return true;
+}
+
+bool ProjectReader::readDpiAwareness(const toml::node& node, const std::string& key, ManifestSettings& into) {
+    if (const auto* flag = node.as_boolean()) {
+        into.dpiAwareness = flag->get() ? DpiAwareness::System : DpiAwareness::Unaware;
+        return true;
+    }
+    if (!node.is_string()) return wrongType(node, key, "a boolean or a string");
+    const auto choice = choiceAt(node, key, kDpiAwareness, "DPI awareness");
+    if (!choice) return false;
+    into.dpiAwareness = static_cast<DpiAwareness>((*choice)[0] - '0');
+    return true;
+}
+
+bool ProjectReader::readManifest(const toml::node& node, const std::string& key) {
+    const toml::table* table = tableAt(node, key);
+    if (table == nullptr ||
+        !onlyKeys(*table, key, {"execution_level", "dpi_aware", "long_path_aware", "common_controls"}))
+        return false;
+    ManifestSettings settings;
+    if (const toml::node* level = table->get("execution_level")) {
+        const auto choice = choiceAt(*level, key + ".execution_level", kExecutionLevels, "execution level");
+        if (!choice) return false;
+        settings.executionLevel = static_cast<ExecutionLevel>((*choice)[0] - '0');
+    }
+    if (const toml::node* dpi = table->get("dpi_aware")) {
+        if (!readDpiAwareness(*dpi, key + ".dpi_aware", settings)) return false;
+    }
+    for (const auto& [name, flag] : {std::pair{"long_path_aware", &settings.longPathAware},
+                                     std::pair{"common_controls", &settings.commonControls}}) {
+        const toml::node* value = table->get(name);
+        if (value == nullptr) continue;
+        const auto on = flagAt(*value, key + "." + name);
+        if (!on) return false;
+        *flag = *on;
+    }
+    resources_.manifest = settings;
+    return true;
+}
+
+bool ProjectReader::readIcon(const toml::node& node, const std::string& key) {
+    const auto source = utf8At(node, key);
+    if (!source) return false;
+    if (source->empty()) return fail(node, key, "must not be empty");
+    resources_.icon = IconSource{base_ / *source, {node.source().begin.line, key}};
+    return true;
+}
+
 template <class ReadEntry>
 bool ProjectReader::forEachIdEntry(const toml::node& node, const std::string& key, ReadEntry read) {
     const toml::table* table = tableAt(node, key);
@@ -652,6 +777,7 @@ PackInput ProjectReader::result() {
                           std::make_move_iterator(part->end()));
     input.sets = std::move(sets_);
     input.files = std::move(files_);
+    input.resources = std::move(resources_);
     return input;
 }
 

@@ -46,7 +46,8 @@ void initialize() {
     changeWorkingDirectory();
 }
 
-// Only seen when standard output is redirected: this is a GUI program.
+// The console template prints into its caller's console; the GUI template's
+// line is seen only where standard output is redirected.
 void printUsage() {
     bool substituted = false;
     const std::string line = toAnsi(cmdline::usageLine(paths::moduleFileName()), substituted);
