@@ -317,5 +317,50 @@ TEST_F(Inspecting, ExtractWritesOnlyIntoAnEmptyDirectory) {
     EXPECT_EQ(readBytes(dir / "empty/files/tavik-runtime.jar"), readBytes(runtimeJar));
 }
 
+// Neither resources nor a signature live in the project --extract writes: it
+// must not claim the same bytes for a program that has them.
+TEST_F(Inspecting, ResourcesAndASignatureAreShownAndStopExtract) {
+    FakePe withDirectories;
+    withDirectories.magic = 0x20B;
+    const fs::path launcherTemplate = dir.write("pe32plus.exe", withDirectories.bytes());
+    const fs::path plain = pack("[application]\nmain_class = 'M'\n", launcherTemplate, "plain.exe");
+    const ToolRun plainShown = runTool(dir, {"inspect", "--extract", dir / "plain", plain});
+    EXPECT_EQ(plainShown.exitCode, 0) << plainShown.err;
+    EXPECT_THAT(plainShown.out, HasSubstr("resources: none\n"));
+
+    const fs::path withResources = pack("[application]\nmain_class = 'M'\n[version]\nfile_version = '1.2.3.4'\n"
+                                        "[manifest]\nexecution_level = 'as_invoker'\n",
+                                        launcherTemplate, "resources.exe");
+    const ToolRun shown = runTool(dir, {"inspect", withResources});
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_THAT(shown.out, HasSubstr("resources: version, manifest\n"));
+    EXPECT_THAT(shown.out, HasSubstr("carries a version resource"));
+    const ToolRun refused = runTool(dir, {"inspect", "--extract", dir / "out", withResources});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_THAT(refused.err, HasSubstr("carries a version resource, which --extract does not recover"));
+    EXPECT_FALSE(fs::exists(dir / "out"));
+
+    // The certificate table entry of a PE32+ header: optional header at 0x98, directories at 112, entry 4.
+    auto signedBytes = readBytes(plain);
+    const std::size_t entry = 0x98 + 112 + 4 * 8;
+    const auto put32 = [&](std::size_t at, std::size_t value) {
+        for (int i = 0; i < 4; ++i) signedBytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    put32(entry, signedBytes.size());
+    put32(entry + 4, 16);
+    const std::string signature = "signature bytes!";
+    signedBytes.insert(signedBytes.end(), signature.begin(), signature.end());
+    const fs::path signedFile = dir.write("signed.exe", signedBytes);
+    const ToolRun signedShown = runTool(dir, {"inspect", signedFile});
+    EXPECT_EQ(signedShown.exitCode, 0) << signedShown.err;
+    EXPECT_THAT(signedShown.out, AllOf(HasSubstr("signature: 16 bytes at offset " +
+                                                 std::to_string(signedBytes.size() - 16) + "\n"),
+                                       HasSubstr("archive: 1 entries"), HasSubstr("  7  tavik-runtime.jar\n")));
+    const ToolRun signedRefused = runTool(dir, {"inspect", "--extract", dir / "out", signedFile});
+    EXPECT_EQ(signedRefused.exitCode, 1);
+    EXPECT_THAT(signedRefused.err, HasSubstr("the program is signed"));
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
 }  // namespace
 }  // namespace tavik::pack

@@ -89,6 +89,13 @@ std::optional<std::string> writeExtraction(const fs::path& dir, const std::vecto
 std::string inspectReport(const PackedImage& image, const RecoveredProject& project) {
     std::string report = "architecture: " + image.architecture + "\n";
     report += "subsystem: " + image.subsystem + "\n";
+    const std::vector<std::string>& types = image.resourceTypes;
+    std::string resources;
+    for (const std::string& type : types) resources += (resources.empty() ? "" : ", ") + type;
+    report += "resources: " + (types.empty() ? std::string("none") : resources) + "\n";
+    if (image.signature)
+        report += "signature: " + std::to_string(image.signature->size) + " bytes at offset " +
+                  std::to_string(image.signature->offset) + "\n";
     report += "configuration block: offset " + std::to_string(image.blockStart) + ", " +
               std::to_string(image.archiveStart - image.blockStart) + " bytes\n";
     report += "\n" + project.toml + "\n";

@@ -1,11 +1,16 @@
 #include "tools/pack/PackedImage.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <variant>
 #include <optional>
 
 #include "launcher/core/BlockLocation.h"
 #include "launcher/core/PackedFormat.h"
+#include "tools/pack/LittleEndian.h"
 #include "tools/pack/PeImage.h"
+#include "tools/pack/ResourceImage.h"
+#include "tools/pack/TextEncoding.h"
 
 namespace tavik::pack {
 namespace {
@@ -21,10 +26,12 @@ constexpr std::uint16_t kSubsystemConsole = 3;
 
 class Cursor {
 public:
-    Cursor(const std::vector<unsigned char>& file, std::uint64_t at) : file_(file), at_(at) {}
+    // Reads from `at` up to `end`.
+    Cursor(const std::vector<unsigned char>& file, std::uint64_t at, std::uint64_t end)
+        : file_(file), at_(at), end_(end) {}
 
     std::uint64_t position() const { return at_; }
-    std::uint64_t remaining() const { return file_.size() - at_; }
+    std::uint64_t remaining() const { return end_ - at_; }
     const std::optional<std::string>& failure() const { return failure_; }
 
     std::optional<std::uint64_t> unsignedField(std::size_t width, const char* what) {
@@ -75,6 +82,7 @@ private:
 
     const std::vector<unsigned char>& file_;
     std::uint64_t at_;
+    std::uint64_t end_;
     std::optional<std::string> failure_;
 };
 
@@ -165,7 +173,44 @@ bool readOverrideSets(Cursor& in, PackedImage& image) {
     return true;
 }
 
-// Entries follow each other up to the end of the file; nothing marks the last.
+std::string resourceTypeName(const rsrc::ResourceKey& type) {
+    if (const auto* name = std::get_if<std::u16string>(&type))
+        return "\"" + encodeUtf8(fromUtf16(*name).value_or(U"\uFFFD")) + "\"";
+    switch (const std::uint16_t number = std::get<std::uint16_t>(type)) {
+        case rsrc::kVersionType: return "version";
+        case rsrc::kIconType: return "icon image";
+        case rsrc::kGroupIconType: return "icon";
+        case rsrc::kManifestType: return "manifest";
+        default: return "type " + std::to_string(number);
+    }
+}
+
+void readResourceTypes(const std::vector<unsigned char>& file, PackedImage& image) {
+    const std::vector<unsigned char> headers(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(image.blockStart));
+    const auto resources = imageResources(headers);
+    if (!resources) {
+        image.irregularities.push_back("resources cannot be read: " + resources.error());
+        return;
+    }
+    for (const rsrc::Resource& resource : resources.value()) {
+        std::string name = resourceTypeName(resource.type);
+        if (std::find(image.resourceTypes.begin(), image.resourceTypes.end(), name) == image.resourceTypes.end())
+            image.resourceTypes.push_back(std::move(name));
+    }
+}
+
+// A signature lies behind the archive, where the certificate table entry points.
+std::uint64_t archiveEnd(const std::vector<unsigned char>& file, PackedImage& image) {
+    const auto entry = droppedSignatureEntry(file, image.blockStart);
+    if (!entry) return file.size();
+    const std::uint64_t start = le::read32(file, *entry);
+    const std::uint64_t size = le::read32(file, *entry + 4);
+    if (start < image.blockStart || start + size > file.size()) return file.size();
+    image.signature = ArchiveEntry{start, size};
+    return start;
+}
+
+// Entries follow each other up to the end of the file or the signature; nothing marks the last.
 bool readArchive(Cursor& in, PackedImage& image) {
     while (in.remaining() > 0) {
         const auto size = in.unsignedField(archive::kSizeBytes, "archive entry size");
@@ -186,7 +231,8 @@ Expected<PackedImage, std::string> readPackedImage(const std::vector<unsigned ch
     image.blockStart = blockStart.value();
     if (image.blockStart == file.size())
         return std::string("nothing follows the last PE section: a launcher template, not a packed executable");
-    Cursor in(file, image.blockStart);
+    readResourceTypes(file, image);
+    Cursor in(file, image.blockStart, archiveEnd(file, image));
     const auto magic = in.unsignedField(4, "block magic");
     if (magic && *magic != config::kBlockMagic)
         return "no configuration block after the last PE section (magic " + hex(static_cast<std::uint32_t>(*magic), 8) +

@@ -5,6 +5,7 @@
 // bytes lie. Every length read from the file is checked against the bytes
 // that are left before anything is taken for it.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct PackedImage {
     std::vector<WideRecord> wide;
     std::vector<OverrideSet> sets;
     std::vector<ArchiveEntry> entries;
+    // Of the image before the block: "version", "icon", "manifest" for what
+    // the packer writes, the type's number or name for anything else.
+    std::vector<std::string> resourceTypes;
+    std::optional<ArchiveEntry> signature;  // the certificate table behind the archive
     // What the launcher reads but the packer never writes (a negative count,
     // a wide text of odd length): such an image cannot be packed again.
     std::vector<std::string> irregularities;

@@ -242,6 +242,13 @@ void Recovery::checkHeader() {
                 std::to_string(image_.secondField) + ", " + std::to_string(image_.thirdField) +
                 "; the packer writes 1, 0, 0");
     for (const std::string& irregularity : image_.irregularities) problem(irregularity);
+    for (const std::string& type : image_.resourceTypes) {
+        if (type == "version" || type == "icon" || type == "manifest")
+            problem("the program carries a " + type + " resource, which --extract does not recover: its project "
+                    "would pack without it");
+    }
+    if (image_.signature)
+        problem("the program is signed: packing gives it unsigned, and a new signature differs from this one");
     if (image_.archiveStart >= kArchiveStartLimit)
         problem("the archive starts beyond 2 GiB, which the packer refuses");
 }

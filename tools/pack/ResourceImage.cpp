@@ -212,4 +212,11 @@ Expected<std::vector<unsigned char>, std::string> withResources(const std::vecto
     return image;
 }
 
+Expected<std::vector<rsrc::Resource>, std::string> imageResources(const std::vector<unsigned char>& image) {
+    const auto layout = layoutOf(image);
+    // Without a usable optional header Windows finds no resource directory either.
+    if (!layout) return std::vector<rsrc::Resource>{};
+    return templateResources(image, layout.value());
+}
+
 }  // namespace tavik::pack

@@ -22,4 +22,8 @@ Expected<std::vector<unsigned char>, std::string> withResources(const std::vecto
                                                                 std::uint64_t payloadOffset,
                                                                 std::vector<rsrc::Resource> added);
 
+// The resources an image carries where its resource directory points; none
+// without one, or when the optional header names no such directory.
+Expected<std::vector<rsrc::Resource>, std::string> imageResources(const std::vector<unsigned char>& image);
+
 }  // namespace tavik::pack
